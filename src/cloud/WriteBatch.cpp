@@ -1,0 +1,77 @@
+#include "WriteBatch.h"
+
+#include "CloudError.h"
+
+namespace orvella::cloud {
+
+WriteBatch &WriteBatch::set(const DocumentPath &path, ValueMap data, bool merge)
+{
+    m_writes.append(Write{Write::Kind::Set, path, std::move(data), merge, false});
+    return *this;
+}
+
+WriteBatch &WriteBatch::create(const DocumentPath &path, ValueMap data)
+{
+    m_writes.append(Write{Write::Kind::Set, path, std::move(data), false, true});
+    return *this;
+}
+
+WriteBatch &WriteBatch::update(const DocumentPath &path, ValueMap fields)
+{
+    m_writes.append(Write{Write::Kind::Update, path, std::move(fields), false, false});
+    return *this;
+}
+
+WriteBatch &WriteBatch::remove(const DocumentPath &path)
+{
+    m_writes.append(Write{Write::Kind::Delete, path, {}, false, false});
+    return *this;
+}
+
+namespace {
+
+void validateValue(const Value &value, bool insideArray, bool deleteAllowed, const QString &where)
+{
+    if (value.type() == Value::Type::DeleteField && (!deleteAllowed || insideArray))
+        throw CloudError::invalidArgument(
+            QStringLiteral("deleteField() can only be used in update() or a merged set(), not in \"%1\".").arg(where));
+    if (value.type() == Value::Type::ServerTimestamp && insideArray)
+        throw CloudError::invalidArgument(
+            QStringLiteral("serverTimestamp() cannot be used inside an array (\"%1\").").arg(where));
+    if (const auto *array = value.arrayPtr()) {
+        for (const Value &element : *array) {
+            if (element.isArray())
+                throw CloudError::invalidArgument(
+                    QStringLiteral("Nested arrays are not supported (\"%1\").").arg(where));
+            validateValue(element, true, false, where);
+        }
+    }
+    if (const auto *map = value.mapPtr()) {
+        for (auto it = map->cbegin(); it != map->cend(); ++it) {
+            if (it.key().isEmpty())
+                throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
+            validateValue(it.value(), insideArray, deleteAllowed && !insideArray, where);
+        }
+    }
+}
+
+} // namespace
+
+void WriteBatch::validate() const
+{
+    for (const Write &w : m_writes) {
+        if (!w.path.isValid())
+            throw CloudError::invalidArgument(QStringLiteral("A write has no document path."));
+        const QString where = w.path.toString();
+        for (auto it = w.data.cbegin(); it != w.data.cend(); ++it) {
+            if (w.kind == Write::Kind::Update)
+                FieldPath::parse(it.key()); // throws on an empty segment
+            else if (it.key().isEmpty())
+                throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
+            const bool deleteAllowed = w.kind == Write::Kind::Update || (w.kind == Write::Kind::Set && w.merge);
+            validateValue(it.value(), false, deleteAllowed, where);
+        }
+    }
+}
+
+} // namespace orvella::cloud

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "cloud/Clock.h"
+#include "cloud/DocumentStore.h"
+#include "cloud/IndexDefinitions.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace orvella::cloud::local {
+
+class StoreEngine;
+class StoreWorker;
+
+struct LocalStoreOptions {
+    QString dataFolder;                // created when missing
+    QList<CompositeIndex> indexes;     // composite indexes (firestore.indexes.json)
+    std::shared_ptr<Clock> clock = Clock::system();
+    std::chrono::milliseconds artificialDelay{0};
+};
+
+// The embedded document store: one SQLite file (WAL) in a data folder, worked on a thread of its
+// own, answering on the caller's thread like a network would. One process at a time owns a folder.
+class LocalDocumentStore final : public QObject, public DocumentStore {
+    Q_OBJECT
+public:
+    // Throws CloudError: `failed-precondition` when the folder is in use by another process, holds
+    // something that is not a store, or a store of a newer schema; `unavailable` on an I/O error.
+    static std::unique_ptr<LocalDocumentStore> open(LocalStoreOptions options);
+    ~LocalDocumentStore() override;
+
+    static constexpr int schemaVersion = 1;
+    static QString databaseFileName() { return QStringLiteral("store.sqlite"); }
+
+    void setArtificialDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    const std::shared_ptr<Clock> &clock() const { return m_clock; }
+    QString dataFolder() const { return m_dataFolder; }
+
+    QCoro::Task<DocumentSnapshot> getDocument(DocumentPath path) override;
+    QCoro::Task<QuerySnapshot> getQuery(Query query) override;
+    QCoro::Task<std::int64_t> count(Query query) override;
+    QCoro::Task<> commit(WriteBatch batch) override;
+    ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) override;
+    ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
+                                        ErrorHandler onError) override;
+
+private:
+    struct Listener;
+    LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<StoreWorker> worker);
+    QCoro::Task<> delay();
+    void notifyChanged(const QStringList &collections, const QStringList &documents);
+    void scheduleRun(quint64 id);
+    QCoro::Task<> runListener(quint64 id);
+
+    QString m_dataFolder;
+    std::shared_ptr<Clock> m_clock;
+    std::chrono::milliseconds m_delay;
+    std::unique_ptr<StoreWorker> m_worker;
+    std::map<quint64, std::shared_ptr<Listener>> m_listeners;
+    quint64 m_nextListenerId = 1;
+};
+
+} // namespace orvella::cloud::local
