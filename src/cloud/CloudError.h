@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QException>
 #include <QString>
 
 #include <exception>
@@ -9,9 +10,13 @@ namespace orvella::cloud {
 
 // A failure of a cloud operation. The code is one of Firestore's or Firebase Auth's
 // canonical strings ("not-found", "failed-precondition", "wrong-password", ...).
-class CloudError : public std::exception {
+// It is a QException so that it crosses threads through QFuture unchanged.
+class CloudError : public QException {
 public:
     CloudError(QString code, QString message);
+
+    void raise() const override { throw *this; }
+    CloudError *clone() const override { return new CloudError(*this); }
 
     const QString &code() const { return m_code; }
     const QString &message() const { return m_message; }

@@ -68,8 +68,11 @@ void WriteBatch::validate() const
                 FieldPath::parse(it.key()); // throws on an empty segment
             else if (it.key().isEmpty())
                 throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
-            const bool deleteAllowed = w.kind == Write::Kind::Update || (w.kind == Write::Kind::Set && w.merge);
-            validateValue(it.value(), false, deleteAllowed, where);
+            // An update may delete whole fields only; a merged set may delete at any depth.
+            if (w.kind == Write::Kind::Update && it.value().isMap())
+                validateValue(it.value(), false, false, where);
+            else
+                validateValue(it.value(), false, w.kind == Write::Kind::Update || w.merge, where);
         }
     }
 }

@@ -1,0 +1,220 @@
+#include "LocalDocumentStore.h"
+
+#include "StoreEngine.h"
+#include "StoreWorker.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
+
+namespace orvella::cloud::local {
+
+struct LocalDocumentStore::Listener {
+    bool isDocument = false;
+    Query query;
+    DocumentPath path;
+    QuerySnapshotHandler onQuery;
+    DocumentSnapshotHandler onDocument;
+    ErrorHandler onError;
+    bool running = false;
+    bool dirty = false;
+    bool delivered = false;
+    QuerySnapshot lastQuery;
+    DocumentSnapshot lastDocument;
+};
+
+std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions options)
+{
+    if (options.dataFolder.isEmpty())
+        throw CloudError::invalidArgument(QStringLiteral("No data folder was given for the local store."));
+    const QString folder = QDir(options.dataFolder).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw CloudError::unavailable(QStringLiteral("Cannot create the data folder \"%1\".").arg(folder));
+
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/store.lock"));
+    lock->setStaleLockTime(0); // only a lock whose process is gone is stale
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            lock->getLockInfo(&pid, &host, &application);
+            throw CloudError::failedPrecondition(
+                QStringLiteral("The data folder \"%1\" is in use by another process (%2, pid %3).")
+                    .arg(folder, application.isEmpty() ? QStringLiteral("unknown") : application)
+                    .arg(pid));
+        }
+        throw CloudError::unavailable(QStringLiteral("Cannot lock the data folder \"%1\".").arg(folder));
+    }
+
+    auto engine = std::make_unique<StoreEngine>(folder + QLatin1Char('/') + databaseFileName(), options.indexes);
+    auto worker = std::make_unique<StoreWorker>(std::move(engine));
+    options.dataFolder = folder;
+    return std::unique_ptr<LocalDocumentStore>(
+        new LocalDocumentStore(std::move(options), std::move(lock), std::move(worker)));
+}
+
+LocalDocumentStore::LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<QLockFile> lock,
+                                       std::unique_ptr<StoreWorker> worker)
+    : m_dataFolder(options.dataFolder), m_clock(options.clock ? options.clock : Clock::system()),
+      m_delay(options.artificialDelay), m_lock(std::move(lock)), m_worker(std::move(worker))
+{
+}
+
+LocalDocumentStore::~LocalDocumentStore()
+{
+    m_listeners.clear();
+    m_worker.reset(); // finishes the work under way, then closes the database
+    m_lock.reset();
+}
+
+template <typename T> QCoro::Task<T> LocalDocumentStore::deliver(QFuture<T> future)
+{
+    const auto delay = m_delay;
+    // Never answer inside the call, even when the worker was quicker than the caller.
+    if (future.isFinished())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    T result = co_await future;
+    if (delay.count() > 0)
+        co_await QCoro::sleepFor(delay);
+    co_return result;
+}
+
+QCoro::Task<DocumentSnapshot> LocalDocumentStore::getDocument(DocumentPath path)
+{
+    co_return co_await deliver(m_worker->run([path](StoreEngine &engine) {
+        if (!path.isValid())
+            throw CloudError::invalidArgument(QStringLiteral("Document path is empty."));
+        return engine.getDocument(path);
+    }));
+}
+
+QCoro::Task<QuerySnapshot> LocalDocumentStore::getQuery(Query query)
+{
+    co_return co_await deliver(m_worker->run([query](StoreEngine &engine) { return engine.runQuery(query); }));
+}
+
+QCoro::Task<std::int64_t> LocalDocumentStore::count(Query query)
+{
+    co_return co_await deliver(m_worker->run([query](StoreEngine &engine) { return engine.count(query); }));
+}
+
+QCoro::Task<> LocalDocumentStore::commit(WriteBatch batch)
+{
+    QPointer<LocalDocumentStore> self(this);
+    const Timestamp now = m_clock->now();
+    const ChangeSet changes =
+        co_await deliver(m_worker->run([batch, now](StoreEngine &engine) { return engine.commit(batch, now); }));
+    if (self)
+        self->notifyChanged(changes);
+}
+
+ListenerRegistration LocalDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError)
+{
+    auto listener = std::make_shared<Listener>();
+    listener->query = std::move(query);
+    listener->onQuery = std::move(onNext);
+    listener->onError = std::move(onError);
+    return addListener(std::move(listener));
+}
+
+ListenerRegistration LocalDocumentStore::listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
+                                                        ErrorHandler onError)
+{
+    auto listener = std::make_shared<Listener>();
+    listener->isDocument = true;
+    listener->path = std::move(path);
+    listener->onDocument = std::move(onNext);
+    listener->onError = std::move(onError);
+    return addListener(std::move(listener));
+}
+
+ListenerRegistration LocalDocumentStore::addListener(std::shared_ptr<Listener> listener)
+{
+    const quint64 id = m_nextListenerId++;
+    m_listeners.emplace(id, std::move(listener));
+    scheduleRun(id);
+    return ListenerRegistration([self = QPointer<LocalDocumentStore>(this), id] {
+        if (self)
+            self->m_listeners.erase(id);
+    });
+}
+
+void LocalDocumentStore::notifyChanged(const ChangeSet &changes)
+{
+    for (const auto &[id, listener] : m_listeners) {
+        const bool affected = listener->isDocument
+                                  ? changes.documents.contains(listener->path.toString())
+                                  : changes.collections.contains(listener->query.collection().toString());
+        if (affected)
+            scheduleRun(id);
+    }
+}
+
+void LocalDocumentStore::scheduleRun(quint64 id)
+{
+    const auto it = m_listeners.find(id);
+    if (it == m_listeners.end())
+        return;
+    if (it->second->running) {
+        it->second->dirty = true; // runs again once the current run ends
+        return;
+    }
+    it->second->running = true;
+    QTimer::singleShot(0, this, [this, id] { runListener(id); });
+}
+
+QCoro::Task<> LocalDocumentStore::runListener(quint64 id)
+{
+    QPointer<LocalDocumentStore> self(this);
+    for (;;) {
+        const auto it = m_listeners.find(id);
+        if (it == m_listeners.end())
+            co_return;
+        const std::shared_ptr<Listener> listener = it->second;
+        listener->dirty = false;
+        try {
+            if (listener->isDocument) {
+                const DocumentSnapshot snapshot = co_await getDocument(listener->path);
+                if (!self || !m_listeners.contains(id))
+                    co_return;
+                if (!listener->delivered || !(snapshot == listener->lastDocument)) {
+                    listener->delivered = true;
+                    listener->lastDocument = snapshot;
+                    listener->onDocument(snapshot);
+                }
+            } else {
+                const QuerySnapshot snapshot = co_await getQuery(listener->query);
+                if (!self || !m_listeners.contains(id))
+                    co_return;
+                if (!listener->delivered || snapshot != listener->lastQuery) {
+                    listener->delivered = true;
+                    listener->lastQuery = snapshot;
+                    listener->onQuery(snapshot);
+                }
+            }
+        } catch (const CloudError &error) {
+            if (!self)
+                co_return;
+            // An error ends the listener, as in Firestore.
+            const bool stillListening = m_listeners.erase(id) > 0;
+            if (stillListening && listener->onError)
+                listener->onError(error);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        const auto again = m_listeners.find(id);
+        if (again == m_listeners.end())
+            co_return;
+        if (!again->second->dirty) {
+            again->second->running = false;
+            co_return;
+        }
+    }
+}
+
+} // namespace orvella::cloud::local

@@ -4,14 +4,20 @@
 #include "cloud/DocumentStore.h"
 #include "cloud/IndexDefinitions.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
+
+#include <map>
 
 #include <chrono>
 #include <memory>
 
+class QLockFile;
+
 namespace orvella::cloud::local {
 
+struct ChangeSet;
 class StoreEngine;
 class StoreWorker;
 
@@ -49,15 +55,17 @@ public:
 
 private:
     struct Listener;
-    LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<StoreWorker> worker);
-    QCoro::Task<> delay();
-    void notifyChanged(const QStringList &collections, const QStringList &documents);
+    LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<QLockFile> lock, std::unique_ptr<StoreWorker> worker);
+    template <typename T> QCoro::Task<T> deliver(QFuture<T> future);
+    ListenerRegistration addListener(std::shared_ptr<Listener> listener);
+    void notifyChanged(const ChangeSet &changes);
     void scheduleRun(quint64 id);
     QCoro::Task<> runListener(quint64 id);
 
     QString m_dataFolder;
     std::shared_ptr<Clock> m_clock;
     std::chrono::milliseconds m_delay;
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<StoreWorker> m_worker;
     std::map<quint64, std::shared_ptr<Listener>> m_listeners;
     quint64 m_nextListenerId = 1;

@@ -1,0 +1,228 @@
+#include "RestDocumentStore.h"
+
+#include "JsonValueCodec.h"
+#include "QueryEncoder.h"
+#include "RestError.h"
+#include "WriteEncoder.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace orvella::cloud::firebase {
+
+namespace {
+
+const QString Unimplemented = QStringLiteral("unimplemented");
+
+// Deletes the reply later even when the coroutine ends by an exception; the QPointer covers a
+// reply that its manager already deleted.
+struct ReplyGuard {
+    QPointer<QNetworkReply> reply;
+    ~ReplyGuard()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+QJsonDocument parseJson(const QByteArray &body)
+{
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw CloudError::internal(QStringLiteral("The server sent a reply that is not JSON: %1").arg(error.errorString()));
+    return doc;
+}
+
+Timestamp decodeTime(const QJsonValue &value)
+{
+    Timestamp t;
+    Timestamp::fromRfc3339(value.toString(), &t);
+    return t;
+}
+
+DocumentSnapshot decodeDocument(const QJsonObject &document, const ResourceNames &names)
+{
+    return {names.documentPath(document.value(QStringLiteral("name")).toString()), true,
+            JsonValueCodec::decodeFields(document.value(QStringLiteral("fields")).toObject()),
+            decodeTime(document.value(QStringLiteral("updateTime")))};
+}
+
+// The streamed methods answer with a JSON array of progress messages; an error ends the stream.
+QJsonArray streamMessages(const QByteArray &body)
+{
+    const QJsonArray messages = parseJson(body).array();
+    for (const QJsonValue &message : messages)
+        if (message.toObject().contains(QStringLiteral("error")))
+            throw RestError::fromReply(200, QJsonDocument(message.toObject()).toJson());
+    return messages;
+}
+
+} // namespace
+
+RestDocumentStore::RestDocumentStore(RestStoreOptions options)
+    : m_options(std::move(options)), m_names(m_options.projectId, m_options.databaseId),
+      m_network(std::make_unique<QNetworkAccessManager>())
+{
+    while (m_options.baseUrl.endsWith(QLatin1Char('/')))
+        m_options.baseUrl.chop(1);
+}
+
+RestDocumentStore::~RestDocumentStore()
+{
+    // Without this the awaiting coroutines would never resume: the manager deletes its replies
+    // without finishing them.
+    const auto replies = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
+
+QUrl RestDocumentStore::url(const QStringList &segments, QLatin1StringView method) const
+{
+    QByteArray encoded = m_options.baseUrl.toUtf8() + m_names.documentsUrlPath(segments);
+    if (!method.isEmpty())
+        encoded += ':' + QByteArray(method.data(), method.size());
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+QCoro::Task<RestDocumentStore::Reply> RestDocumentStore::send(QUrl url, QByteArray body)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(m_options.requestTimeout.count()));
+    if (m_options.accessToken) {
+        const QString token = m_options.accessToken();
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    QNetworkReply *reply = nullptr;
+    if (body.isNull()) {
+        reply = m_network->get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = m_network->post(request, body);
+    }
+    const ReplyGuard guard{reply};
+    co_await reply;
+    // From here on only locals: the store may be gone (its destructor aborts the reply).
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        switch (reply->error()) {
+        case QNetworkReply::OperationCanceledError:
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The request was cancelled."));
+        case QNetworkReply::TimeoutError:
+            throw CloudError(ErrorCode::DeadlineExceeded, reply->errorString());
+        default: throw CloudError::unavailable(reply->errorString());
+        }
+    }
+    co_return Reply{status.toInt(), reply->readAll()};
+}
+
+QCoro::Task<QByteArray> RestDocumentStore::post(QUrl url, QByteArray body)
+{
+    const Reply reply = co_await send(std::move(url), std::move(body));
+    if (reply.httpStatus / 100 != 2)
+        throw RestError::fromReply(reply.httpStatus, reply.body);
+    co_return reply.body;
+}
+
+QCoro::Task<DocumentSnapshot> RestDocumentStore::getDocument(DocumentPath path)
+{
+    if (!path.isValid())
+        throw CloudError::invalidArgument(QStringLiteral("getDocument() needs a document path."));
+    const ResourceNames names = m_names;
+    const Reply reply = co_await send(url(path.segments()), QByteArray());
+    if (reply.httpStatus / 100 != 2) {
+        CloudError error = RestError::fromReply(reply.httpStatus, reply.body);
+        // Only Firestore's own NOT_FOUND means a missing document; a bare 404 is a wrong URL.
+        const bool firestoreNotFound =
+            error.code() == ErrorCode::NotFound && QJsonDocument::fromJson(reply.body).isObject();
+        if (firestoreNotFound)
+            co_return DocumentSnapshot(std::move(path), false);
+        throw error;
+    }
+    co_return decodeDocument(parseJson(reply.body).object(), names);
+}
+
+QCoro::Task<QuerySnapshot> RestDocumentStore::getQuery(Query query)
+{
+    query.validate();
+    const ResourceNames names = m_names;
+    const QJsonObject request{{QStringLiteral("structuredQuery"), QueryEncoder::structuredQuery(query, names)}};
+    const QByteArray body = co_await post(url(QueryEncoder::parentSegments(query), QLatin1StringView("runQuery")),
+                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    QuerySnapshot result;
+    for (const QJsonValue &message : streamMessages(body)) {
+        const QJsonObject document = message.toObject().value(QStringLiteral("document")).toObject();
+        if (!document.isEmpty())
+            result.append(decodeDocument(document, names));
+    }
+    co_return result;
+}
+
+QCoro::Task<std::int64_t> RestDocumentStore::count(Query query)
+{
+    query.validate();
+    const QString alias = QStringLiteral("count");
+    const QJsonObject aggregation{
+        {QStringLiteral("structuredQuery"), QueryEncoder::structuredQuery(query, m_names)},
+        {QStringLiteral("aggregations"),
+         QJsonArray{QJsonObject{{QStringLiteral("alias"), alias}, {QStringLiteral("count"), QJsonObject()}}}}};
+    const QJsonObject request{{QStringLiteral("structuredAggregationQuery"), aggregation}};
+    const QByteArray body =
+        co_await post(url(QueryEncoder::parentSegments(query), QLatin1StringView("runAggregationQuery")),
+                      QJsonDocument(request).toJson(QJsonDocument::Compact));
+    for (const QJsonValue &message : streamMessages(body)) {
+        const QJsonObject fields = message.toObject()
+                                       .value(QStringLiteral("result"))
+                                       .toObject()
+                                       .value(QStringLiteral("aggregateFields"))
+                                       .toObject();
+        if (fields.contains(alias))
+            co_return JsonValueCodec::decode(fields.value(alias).toObject()).toInteger();
+    }
+    throw CloudError::internal(QStringLiteral("The server answered a count without a result."));
+}
+
+QCoro::Task<> RestDocumentStore::commit(WriteBatch batch)
+{
+    batch.validate();
+    if (batch.isEmpty())
+        co_return;
+    QJsonArray writes;
+    for (const Write &write : batch.writes())
+        writes.append(WriteEncoder::encode(write, m_names));
+    const QJsonObject request{{QStringLiteral("writes"), writes}};
+    co_await post(url({}, QLatin1StringView("commit")), QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler, ErrorHandler onError)
+{
+    return reportUnimplemented(std::move(onError), QStringLiteral("Live query %1").arg(query.debugString()));
+}
+
+ListenerRegistration RestDocumentStore::listenDocument(DocumentPath path, DocumentSnapshotHandler,
+                                                       ErrorHandler onError)
+{
+    return reportUnimplemented(std::move(onError), QStringLiteral("Live document %1").arg(path.toString()));
+}
+
+ListenerRegistration RestDocumentStore::reportUnimplemented(ErrorHandler onError, const QString &what)
+{
+    // Live results need Firestore's streaming Listen protocol (gRPC or WebChannel), which the
+    // REST API does not have. Say so the way any listener fails: once, later, through onError.
+    auto active = std::make_shared<bool>(true);
+    QTimer::singleShot(0, m_network.get(), [active, onError = std::move(onError), what] {
+        if (*active && onError)
+            onError(CloudError(Unimplemented, what + QStringLiteral(" is not available over the REST API.")));
+    });
+    return ListenerRegistration([active] { *active = false; });
+}
+
+} // namespace orvella::cloud::firebase

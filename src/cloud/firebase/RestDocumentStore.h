@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ResourceNames.h"
+#include "cloud/DocumentStore.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QUrl;
+
+namespace orvella::cloud::firebase {
+
+struct RestStoreOptions {
+    QString baseUrl = QStringLiteral("https://firestore.googleapis.com"); // or the emulator's http://127.0.0.1:PORT
+    QString projectId;
+    QString databaseId = QStringLiteral("(default)");
+    // The OAuth bearer token for each request ("owner" for the emulator); empty sends none.
+    std::function<QString()> accessToken;
+    std::chrono::milliseconds requestTimeout{60'000};
+};
+
+// The document store over Cloud Firestore's REST API (v1). One-shot reads and commits only:
+// live listeners need Firestore's streaming Listen protocol, which REST does not offer.
+// Operations still in flight when the store is destroyed fail with `cancelled`.
+class RestDocumentStore final : public DocumentStore {
+public:
+    explicit RestDocumentStore(RestStoreOptions options);
+    ~RestDocumentStore() override;
+    RestDocumentStore(const RestDocumentStore &) = delete;
+    RestDocumentStore &operator=(const RestDocumentStore &) = delete;
+
+    const ResourceNames &names() const { return m_names; }
+
+    QCoro::Task<DocumentSnapshot> getDocument(DocumentPath path) override;
+    QCoro::Task<QuerySnapshot> getQuery(Query query) override;
+    QCoro::Task<std::int64_t> count(Query query) override;
+    QCoro::Task<> commit(WriteBatch batch) override;
+    ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) override;
+    ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
+                                        ErrorHandler onError) override;
+
+private:
+    struct Reply {
+        int httpStatus = 0;
+        QByteArray body;
+    };
+    QUrl url(const QStringList &segments, QLatin1StringView method = {}) const;
+    QCoro::Task<Reply> send(QUrl url, QByteArray body);
+    QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
+    ListenerRegistration reportUnimplemented(ErrorHandler onError, const QString &what);
+
+    RestStoreOptions m_options;
+    ResourceNames m_names;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace orvella::cloud::firebase

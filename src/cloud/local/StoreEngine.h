@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Sqlite.h"
+
+#include "cloud/IndexDefinitions.h"
+#include "cloud/Query.h"
+#include "cloud/Snapshot.h"
+#include "cloud/WriteBatch.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace orvella::cloud::local {
+
+struct ChangeSet {
+    QSet<QString> collections; // paths of collections with a changed document
+    QSet<QString> documents;   // paths of changed documents
+};
+
+// The synchronous store on one SQLite connection. Used from one thread at a time.
+//
+// Besides the documents it keeps two kinds of index, both of order-preserving keys (IndexKey):
+// a single-field index of every field (and of every array element, for array-contains), and one
+// table per composite index of the index definitions. A query runs on one of them, or on an
+// intersection of single-field entries for equality-only queries; a query that would need a
+// composite index that is not defined fails with failed-precondition, as in production.
+class StoreEngine {
+public:
+    // Throws CloudError failed-precondition for a file that is not a store or is newer.
+    StoreEngine(const QString &fileName, const QList<CompositeIndex> &indexes);
+    ~StoreEngine();
+
+    DocumentSnapshot getDocument(const DocumentPath &path);
+    QuerySnapshot runQuery(const Query &query);
+    std::int64_t count(const Query &query);
+    ChangeSet commit(const WriteBatch &batch, Timestamp now);
+
+    static constexpr int schemaVersion = 1;
+    static constexpr qint64 applicationId = 0x4F52564C; // "ORVL"
+
+private:
+    struct CompositeTable;
+    struct FieldEntry;
+    struct Plan;
+    struct Constraint;
+    class PendingIds;
+
+    void checkAndInitialise(bool fresh);
+    void createSchema();
+    void loadFieldIds();
+    void syncCompositeIndexes(const QList<CompositeIndex> &indexes);
+    void backfill(const CompositeTable &table);
+
+    std::optional<qint64> collectionId(const QString &path);
+    qint64 ensureCollectionId(const CollectionPath &path);
+    qint64 fieldId(const QString &canonicalPath);
+
+    QList<FieldEntry> fieldEntries(const ValueMap &data);
+    QList<QList<QByteArray>> compositeEntries(const CompositeTable &table, const ValueMap &data);
+    void writeIndexEntries(qint64 coll, const QString &collectionGroup, const QString &docId, qint64 rowid,
+                           const ValueMap *oldData, const ValueMap *newData);
+
+    Plan plan(const Query &query, qint64 coll);
+    QuerySnapshot execute(const Query &query, bool countOnly, std::int64_t *count);
+
+    std::unique_ptr<SqliteDatabase> m_db;
+    QHash<QString, qint64> m_collectionIds;
+    QHash<QString, qint64> m_fieldIds;
+    QHash<QString, qint64> m_pendingCollectionIds;
+    QHash<QString, qint64> m_pendingFieldIds;
+    QList<std::shared_ptr<CompositeTable>> m_composites;
+};
+
+} // namespace orvella::cloud::local
