@@ -95,12 +95,12 @@ QUrl RestDocumentStore::url(const QStringList &segments, QLatin1StringView metho
 QCoro::Task<RestDocumentStore::Reply> RestDocumentStore::send(QUrl url, QByteArray body)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(m_options.requestTimeout.count()));
     if (m_options.accessToken) {
         const QString token = m_options.accessToken();
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
+    const std::chrono::milliseconds timeout = m_options.requestTimeout;
     QNetworkReply *reply = nullptr;
     if (body.isNull()) {
         reply = m_network->get(request);
@@ -109,17 +109,23 @@ QCoro::Task<RestDocumentStore::Reply> RestDocumentStore::send(QUrl url, QByteArr
         reply = m_network->post(request, body);
     }
     const ReplyGuard guard{reply};
+    // A deadline of our own: Qt's transfer timeout only measures silence, and reports it as a
+    // cancellation.
+    const auto timedOut = std::make_shared<bool>(false);
+    QTimer::singleShot(timeout, Qt::PreciseTimer, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
     co_await reply;
     // From here on only locals: the store may be gone (its destructor aborts the reply).
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        switch (reply->error()) {
-        case QNetworkReply::OperationCanceledError:
+        if (*timedOut || reply->error() == QNetworkReply::TimeoutError)
+            throw CloudError(ErrorCode::DeadlineExceeded,
+                             QStringLiteral("No answer within %1 ms.").arg(timeout.count()));
+        if (reply->error() == QNetworkReply::OperationCanceledError)
             throw CloudError(ErrorCode::Cancelled, QStringLiteral("The request was cancelled."));
-        case QNetworkReply::TimeoutError:
-            throw CloudError(ErrorCode::DeadlineExceeded, reply->errorString());
-        default: throw CloudError::unavailable(reply->errorString());
-        }
+        throw CloudError::unavailable(reply->errorString());
     }
     co_return Reply{status.toInt(), reply->readAll()};
 }

@@ -20,7 +20,7 @@ struct RestStoreOptions {
     QString databaseId = QStringLiteral("(default)");
     // The OAuth bearer token for each request ("owner" for the emulator); empty sends none.
     std::function<QString()> accessToken;
-    std::chrono::milliseconds requestTimeout{60'000};
+    std::chrono::milliseconds requestTimeout{60'000}; // for the whole exchange; then deadline-exceeded
 };
 
 // The document store over Cloud Firestore's REST API (v1). One-shot reads and commits only:

@@ -71,6 +71,15 @@ void encodeMergeLeaves(const ValueMap &data, const FieldPath &parent, EncodedFie
 
 void encodeUpdate(const ValueMap &data, EncodedFields &out)
 {
+    QList<FieldPath> keys;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        keys.append(FieldPath::parse(it.key()));
+    std::sort(keys.begin(), keys.end(), [](const FieldPath &a, const FieldPath &b) { return a.segments() < b.segments(); });
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        if (keys.at(i - 1).isPrefixOf(keys.at(i)))
+            throw CloudError::invalidArgument(QStringLiteral("Field \"%1\" is given twice in one update (\"%2\").")
+                                                  .arg(keys.at(i - 1).canonical(), keys.at(i).canonical()));
+
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         const FieldPath path = FieldPath::parse(it.key());
         const Value &value = it.value();
@@ -82,12 +91,6 @@ void encodeUpdate(const ValueMap &data, EncodedFields &out)
         if (value.type() != Value::Type::DeleteField)
             setAt(out.fields, path.segments(), 0, withoutServerTimestamps(value, path, out.serverTimestamps));
     }
-    QList<FieldPath> all = out.mask + out.serverTimestamps;
-    std::sort(all.begin(), all.end(), [](const FieldPath &a, const FieldPath &b) { return a.segments() < b.segments(); });
-    for (qsizetype i = 1; i < all.size(); ++i)
-        if (all.at(i - 1).isPrefixOf(all.at(i)))
-            throw CloudError::invalidArgument(QStringLiteral("Field \"%1\" is given twice in one update (\"%2\").")
-                                                  .arg(all.at(i - 1).canonical(), all.at(i).canonical()));
 }
 
 QJsonArray canonicalPaths(const QList<FieldPath> &paths)
