@@ -83,31 +83,37 @@ template <typename T> QCoro::Task<T> LocalDocumentStore::deliver(QFuture<T> futu
     co_return result;
 }
 
+// GCC 12 destroys temporaries of a co_await expression twice when they have destructors, so the
+// worker's futures are made in statements of their own.
+
 QCoro::Task<DocumentSnapshot> LocalDocumentStore::getDocument(DocumentPath path)
 {
-    co_return co_await deliver(m_worker->run([path](StoreEngine &engine) {
+    auto future = m_worker->run([path](StoreEngine &engine) {
         if (!path.isValid())
             throw CloudError::invalidArgument(QStringLiteral("Document path is empty."));
         return engine.getDocument(path);
-    }));
+    });
+    co_return co_await deliver(std::move(future));
 }
 
 QCoro::Task<QuerySnapshot> LocalDocumentStore::getQuery(Query query)
 {
-    co_return co_await deliver(m_worker->run([query](StoreEngine &engine) { return engine.runQuery(query); }));
+    auto future = m_worker->run([query](StoreEngine &engine) { return engine.runQuery(query); });
+    co_return co_await deliver(std::move(future));
 }
 
 QCoro::Task<std::int64_t> LocalDocumentStore::count(Query query)
 {
-    co_return co_await deliver(m_worker->run([query](StoreEngine &engine) { return engine.count(query); }));
+    auto future = m_worker->run([query](StoreEngine &engine) { return engine.count(query); });
+    co_return co_await deliver(std::move(future));
 }
 
 QCoro::Task<> LocalDocumentStore::commit(WriteBatch batch)
 {
     QPointer<LocalDocumentStore> self(this);
     const Timestamp now = m_clock->now();
-    const ChangeSet changes =
-        co_await deliver(m_worker->run([batch, now](StoreEngine &engine) { return engine.commit(batch, now); }));
+    auto future = m_worker->run([batch, now](StoreEngine &engine) { return engine.commit(batch, now); });
+    const ChangeSet changes = co_await deliver(std::move(future));
     if (self)
         self->notifyChanged(changes);
 }
