@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockingAwait.h"
+#include "support/Await.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 
@@ -32,8 +32,6 @@ inline void PrintTo(const DocumentPath &path, std::ostream *os)
 } // namespace orvella::cloud
 
 namespace orvella::cloud::conformance {
-
-using test::await;
 
 enum class BackendKind { Local, Emulator };
 

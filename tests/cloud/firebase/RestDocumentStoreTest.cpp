@@ -1,6 +1,6 @@
 #include "cloud/firebase/RestDocumentStore.h"
 
-#include "cloud/conformance/BlockingAwait.h"
+#include "support/Await.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace orvella::cloud;
 using orvella::cloud::firebase::RestDocumentStore;
 using orvella::cloud::firebase::RestStoreOptions;
-using orvella::test::await;
 
 namespace {
 
