@@ -48,6 +48,8 @@ inline const QString DeadlineExceeded = QStringLiteral("deadline-exceeded");
 inline const QString ResourceExhausted = QStringLiteral("resource-exhausted");
 inline const QString Unauthenticated = QStringLiteral("unauthenticated");
 inline const QString Unknown = QStringLiteral("unknown");
+inline const QString Unimplemented = QStringLiteral("unimplemented");
+inline const QString DataLoss = QStringLiteral("data-loss");
 } // namespace ErrorCode
 
 } // namespace orvella::cloud

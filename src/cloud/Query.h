@@ -54,7 +54,9 @@ public:
     // is not ordered explicitly, then the document name in the direction of the last ordering.
     QList<OrderBy> normalizedOrderBy() const;
 
-    // The cursor values of startAfter: one per normalized ordering (the last is the document path).
+    // The cursor values of startAfter: one per normalized ordering on a field (the document name,
+    // the last ordering, is the cursor document's own path). Throws invalid-argument when the
+    // cursor document lacks an ordered field.
     QList<Value> cursorValues() const;
 
     void validate() const;

@@ -30,6 +30,19 @@ WriteBatch &WriteBatch::remove(const DocumentPath &path)
 
 namespace {
 
+bool isReservedFieldName(const QString &name)
+{
+    return name.size() >= 4 && name.startsWith(QStringLiteral("__")) && name.endsWith(QStringLiteral("__"));
+}
+
+void validateFieldName(const QString &name, const QString &where)
+{
+    if (name.isEmpty())
+        throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
+    if (isReservedFieldName(name))
+        throw CloudError::invalidArgument(QStringLiteral("Field name \"%1\" is reserved (in \"%2\").").arg(name, where));
+}
+
 void validateValue(const Value &value, bool insideArray, bool deleteAllowed, const QString &where)
 {
     if (value.type() == Value::Type::DeleteField && (!deleteAllowed || insideArray))
@@ -48,8 +61,7 @@ void validateValue(const Value &value, bool insideArray, bool deleteAllowed, con
     }
     if (const auto *map = value.mapPtr()) {
         for (auto it = map->cbegin(); it != map->cend(); ++it) {
-            if (it.key().isEmpty())
-                throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
+            validateFieldName(it.key(), where);
             validateValue(it.value(), insideArray, deleteAllowed && !insideArray, where);
         }
     }
@@ -64,10 +76,13 @@ void WriteBatch::validate() const
             throw CloudError::invalidArgument(QStringLiteral("A write has no document path."));
         const QString where = w.path.toString();
         for (auto it = w.data.cbegin(); it != w.data.cend(); ++it) {
-            if (w.kind == Write::Kind::Update)
-                FieldPath::parse(it.key()); // throws on an empty segment
-            else if (it.key().isEmpty())
-                throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
+            if (w.kind == Write::Kind::Update) {
+                const FieldPath path = FieldPath::parse(it.key());
+                for (const QString &segment : path.segments())
+                    validateFieldName(segment, where);
+            } else {
+                validateFieldName(it.key(), where);
+            }
             // An update may delete whole fields only; a merged set may delete at any depth.
             if (w.kind == Write::Kind::Update && it.value().isMap())
                 validateValue(it.value(), false, false, where);

@@ -19,8 +19,6 @@ namespace orvella::cloud::firebase {
 
 namespace {
 
-const QString Unimplemented = QStringLiteral("unimplemented");
-
 // Deletes the reply later even when the coroutine ends by an exception; the QPointer covers a
 // reply that its manager already deleted.
 struct ReplyGuard {
@@ -226,7 +224,7 @@ ListenerRegistration RestDocumentStore::reportUnimplemented(ErrorHandler onError
     auto active = std::make_shared<bool>(true);
     QTimer::singleShot(0, m_network.get(), [active, onError = std::move(onError), what] {
         if (*active && onError)
-            onError(CloudError(Unimplemented, what + QStringLiteral(" is not available over the REST API.")));
+            onError(CloudError(ErrorCode::Unimplemented, what + QStringLiteral(" is not available over the REST API.")));
     });
     return ListenerRegistration([active] { *active = false; });
 }

@@ -97,7 +97,7 @@ public:
 private:
     [[noreturn]] static void fail()
     {
-        throw CloudError(QStringLiteral("data-loss"), QStringLiteral("A stored document is damaged."));
+        throw CloudError(ErrorCode::DataLoss, QStringLiteral("A stored document is damaged."));
     }
 
     template <typename T> T read()
@@ -169,7 +169,7 @@ ValueMap decode(const QByteArray &bytes)
     Reader reader(bytes);
     ValueMap map = reader.readMap(0);
     if (!reader.atEnd())
-        throw CloudError(QStringLiteral("data-loss"), QStringLiteral("A stored document is damaged."));
+        throw CloudError(ErrorCode::DataLoss, QStringLiteral("A stored document is damaged."));
     return map;
 }
 

@@ -31,7 +31,7 @@ void SqliteDatabase::fail(int rc, const QString &context) const
     const QString message = QStringLiteral("%1: %2").arg(context, QString::fromUtf8(sqlite3_errmsg(m_db)));
     switch (rc & 0xFF) {
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: throw CloudError(QStringLiteral("data-loss"), message);
+    case SQLITE_CORRUPT: throw CloudError(ErrorCode::DataLoss, message);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_IOERR:

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <variant>
 
@@ -570,8 +571,12 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
             break;
         case FilterOp::In: {
             c.kind = Constraint::Kind::In;
+            // As in Firestore, null and NaN in an `in` list match nothing.
             for (const Value &v : *filter.value.arrayPtr())
-                c.keys.append(IndexKey::encode(v));
+                if (!v.isNull() && !(v.isDouble() && std::isnan(v.toDouble())))
+                    c.keys.append(IndexKey::encode(v));
+            if (c.keys.isEmpty())
+                plan.empty = true;
             std::sort(c.keys.begin(), c.keys.end());
             c.keys.erase(std::unique(c.keys.begin(), c.keys.end()), c.keys.end());
             break;
@@ -809,6 +814,8 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
 QuerySnapshot StoreEngine::execute(const Query &query, bool countOnly, std::int64_t *count)
 {
     query.validate();
+    // Checked before anything else, so that a bad cursor fails even where nothing would match.
+    const QList<Value> cursor = query.cursorValues();
     if (count)
         *count = 0;
     const auto coll = collectionId(query.collection().toString());
@@ -821,7 +828,7 @@ QuerySnapshot StoreEngine::execute(const Query &query, bool countOnly, std::int6
     if (query.startAfterDocument()) {
         // Strictly after the cursor in the query's order: (c1, c2, ..., doc_id) > (x1, x2, ..., id).
         QList<QByteArray> values;
-        for (const Value &v : query.cursorValues())
+        for (const Value &v : cursor)
             values << IndexKey::encode(v);
         const QString docId = query.startAfterDocument()->id();
         const qsizetype n = p.orderColumns.size();

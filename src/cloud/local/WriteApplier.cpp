@@ -7,10 +7,25 @@ namespace orvella::cloud::local::WriteApplier {
 
 namespace {
 
+// Firestore keeps timestamps to the microsecond.
+Timestamp toMicroseconds(Timestamp t)
+{
+    return {t.seconds, t.nanos - t.nanos % 1000};
+}
+
 Value resolve(const Value &value, Timestamp now)
 {
     if (value.type() == Value::Type::ServerTimestamp)
-        return Value(now);
+        return Value(toMicroseconds(now));
+    if (value.isTimestamp())
+        return Value(toMicroseconds(value.toTimestamp()));
+    if (const auto *array = value.arrayPtr()) {
+        ValueArray out;
+        out.reserve(array->size());
+        for (const Value &element : *array)
+            out.append(resolve(element, now));
+        return Value(std::move(out));
+    }
     if (const auto *map = value.mapPtr()) {
         ValueMap out;
         for (auto it = map->cbegin(); it != map->cend(); ++it)
