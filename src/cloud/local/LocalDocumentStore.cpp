@@ -78,8 +78,14 @@ template <typename T> QCoro::Task<T> LocalDocumentStore::deliver(QFuture<T> futu
     if (future.isFinished())
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     T result = co_await future;
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    if (delay.count() > 0) {
+        // A coarse timer may fire up to 5% early; the delay is a promise to tests.
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        timer.start(delay);
+        co_await qCoro(timer).waitForTimeout();
+    }
     co_return result;
 }
 

@@ -105,9 +105,13 @@ TEST_F(LocalStoreTest, KilledWriterLeavesEachBatchWholeOrAbsent)
     for (int round = 0; round < 4; ++round) {
         QProcess child;
         child.start(QStringLiteral(STORE_CHILD_PATH), {QStringLiteral("write-batches"), folder()});
-        ASSERT_TRUE(child.waitForReadyRead(30000));
-        // Let it get well into its batches, then kill it without warning.
-        QThread::msleep(150 + 97 * round);
+        // Wait until it has committed a batch or two, then kill it without warning, most likely in
+        // the middle of the next one.
+        QByteArray output;
+        while (output.count("committed") < 1 + round % 2 && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("committed")) << child.readAllStandardError().toStdString();
+        QThread::msleep(5 + 13 * round);
         child.kill();
         child.waitForFinished(30000);
 

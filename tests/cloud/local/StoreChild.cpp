@@ -37,5 +37,7 @@ int main(int argc, char *argv[])
                        {QStringLiteral("tags"), Value(ValueArray{Value(generation), Value(i)})}});
         batch.set(DocumentPath::parse(QStringLiteral("meta/progress")), {{QStringLiteral("generation"), Value(generation)}});
         QCoro::waitFor(store->commit(std::move(batch)));
+        std::fprintf(stdout, "committed %lld\n", static_cast<long long>(generation));
+        std::fflush(stdout);
     }
 }
