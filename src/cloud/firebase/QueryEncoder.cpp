@@ -1,6 +1,6 @@
 #include "QueryEncoder.h"
 
-#include "JsonValueCodec.h"
+#include "cloud/JsonValueCodec.h"
 
 #include <QJsonArray>
 

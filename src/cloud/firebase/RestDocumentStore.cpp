@@ -1,6 +1,6 @@
 #include "RestDocumentStore.h"
 
-#include "JsonValueCodec.h"
+#include "cloud/JsonValueCodec.h"
 #include "QueryEncoder.h"
 #include "RestError.h"
 #include "WriteEncoder.h"

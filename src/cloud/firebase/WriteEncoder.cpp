@@ -1,6 +1,6 @@
 #include "WriteEncoder.h"
 
-#include "JsonValueCodec.h"
+#include "cloud/JsonValueCodec.h"
 #include "cloud/CloudError.h"
 
 #include <QJsonArray>

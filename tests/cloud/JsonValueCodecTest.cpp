@@ -1,5 +1,5 @@
 #include "cloud/CloudError.h"
-#include "cloud/firebase/JsonValueCodec.h"
+#include "cloud/JsonValueCodec.h"
 
 #include <QJsonDocument>
 
@@ -14,7 +14,7 @@ using orvella::cloud::Timestamp;
 using orvella::cloud::Value;
 using orvella::cloud::ValueArray;
 using orvella::cloud::ValueMap;
-using orvella::cloud::firebase::JsonValueCodec;
+using orvella::cloud::JsonValueCodec;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace orvella::cloud::firebase {
+namespace orvella::cloud {
 
 namespace {
 
@@ -173,4 +173,4 @@ ValueMap JsonValueCodec::decodeFields(const QJsonObject &fields)
     return result;
 }
 
-} // namespace orvella::cloud::firebase
+} // namespace orvella::cloud

@@ -4,7 +4,7 @@
 
 #include <QJsonObject>
 
-namespace orvella::cloud::firebase {
+namespace orvella::cloud {
 
 // Firestore's JSON encoding of field values, as its REST API speaks it: integers travel as
 // strings (JSON numbers lose precision past 2^53), NaN and the infinities as "NaN"/"Infinity",
@@ -20,4 +20,4 @@ public:
     static ValueMap decodeFields(const QJsonObject &fields);
 };
 
-} // namespace orvella::cloud::firebase
+} // namespace orvella::cloud
