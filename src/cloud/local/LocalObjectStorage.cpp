@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
 
 namespace orvella::cloud::local {
 
@@ -69,6 +70,7 @@ void pruneEmptyFolders(const QString &root, QString folder)
 } // namespace
 
 struct LocalObjectStorage::Upload {
+    std::shared_ptr<QSet<QString>> inFlight;
     QString root;
     QString path;
     QByteArray data;       // putData
@@ -120,6 +122,7 @@ QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> j
 {
     const std::shared_ptr<SerialWorker> worker = m_worker;
     const qint64 chunkSize = m_chunkSize;
+    job->inFlight = m_inFlight;
     job->root = m_root;
     job->path = std::move(path);
 
@@ -139,11 +142,21 @@ QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> j
         job->target = std::make_unique<QSaveFile>(file);
         if (!job->target->open(QIODevice::WriteOnly))
             throw CloudError::unavailable(QStringLiteral("Cannot write the object: %1").arg(job->target->errorString()));
+        job->inFlight->insert(file);
     });
     co_await SerialWorker::deliver(std::move(opened));
 
     do {
         auto step = worker->run([job, chunkSize] {
+            struct Done {
+                Upload &upload;
+                bool finished = false;
+                ~Done()
+                {
+                    if (finished || std::uncaught_exceptions() > 0)
+                        upload.inFlight->remove(upload.target->fileName());
+                }
+            } done{*job};
             const qint64 wanted = std::min(chunkSize, job->total - job->written);
             const QByteArray chunk = job->source ? job->source->read(wanted) : job->data.mid(job->written, wanted);
             if (chunk.size() != wanted)
@@ -152,7 +165,8 @@ QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> j
                 throw CloudError::unavailable(
                     QStringLiteral("Cannot write the object: %1").arg(job->target->errorString()));
             job->written += chunk.size();
-            if (job->written == job->total && !job->target->commit())
+            done.finished = job->written == job->total;
+            if (done.finished && !job->target->commit())
                 throw CloudError::unavailable(
                     QStringLiteral("Cannot write the object: %1").arg(job->target->errorString()));
         });
@@ -208,7 +222,7 @@ QCoro::Task<> LocalObjectStorage::removeByUrl(QString downloadUrl)
 
 QCoro::Task<QStringList> LocalObjectStorage::list(QString prefix)
 {
-    auto future = m_worker->run([root = m_root, prefix] {
+    auto future = m_worker->run([root = m_root, inFlight = m_inFlight, prefix] {
         // The walk starts at the prefix's folder part, which obeys the path rules like any path.
         const qsizetype slash = prefix.lastIndexOf(QLatin1Char('/'));
         const QString folderPart = slash < 0 ? QString() : prefix.left(slash);
@@ -222,10 +236,17 @@ QCoro::Task<QStringList> LocalObjectStorage::list(QString prefix)
                 return QStringList();
         }
         QStringList paths;
+        const auto isUnfinished = [&inFlight](const QString &file) {
+            // Where the file system has no unnamed temporary files (O_TMPFILE), QSaveFile writes
+            // next to the target, into "<target>.XXXXXX".
+            const qsizetype dot = file.size() - 7;
+            return dot > 0 && file.at(dot) == QLatin1Char('.') && inFlight->contains(file.left(dot));
+        };
         QDirIterator it(start, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            const QString relative = it.next().mid(root.size() + 1);
-            if (relative.startsWith(prefix))
+            const QString file = it.next();
+            const QString relative = file.mid(root.size() + 1);
+            if (relative.startsWith(prefix) && !isUnfinished(file))
                 paths.append(relative);
         }
         paths.sort();

@@ -2,6 +2,7 @@
 
 #include "cloud/ObjectStorage.h"
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -45,6 +46,9 @@ private:
     qint64 m_chunkSize;
     // Shared with running coroutines, which must not touch `this` after they resumed.
     std::shared_ptr<SerialWorker> m_worker;
+    // Targets of uploads under way, touched on the worker thread only: their temporary files are
+    // not objects yet.
+    std::shared_ptr<QSet<QString>> m_inFlight = std::make_shared<QSet<QString>>();
 };
 
 } // namespace orvella::cloud::local

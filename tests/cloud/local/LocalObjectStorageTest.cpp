@@ -237,3 +237,17 @@ TEST_F(LocalObjectStorageTest, ListsObjectsUnderAPrefixAndRemovesEmptiedFolders)
     EXPECT_TRUE(QFileInfo(storageFolder()).isDir());
     EXPECT_EQ(awaitedCode(s.remove(abc.at(0))), QStringLiteral("not-found"));
 }
+
+TEST_F(LocalObjectStorageTest, AnUploadUnderWayIsNoObjectYet)
+{
+    ObjectStorage &s = storage(1024);
+    const QString path = QStringLiteral("school_uploads/ABC/video.mp4");
+    auto upload = s.putData(path, pattern(64 * 1024), QString(), {});
+    // Queued behind the upload's first step, so its temporary file is there while it lists.
+    EXPECT_TRUE(await(s.list(QString())).isEmpty());
+    EXPECT_EQ(awaitedCode(s.getData(path)), QStringLiteral("not-found"));
+    await(std::move(upload));
+    EXPECT_EQ(await(s.list(QString())), QStringList{path});
+    EXPECT_EQ(QDir(storageFolder() + QStringLiteral("/school_uploads/ABC")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("video.mp4")});
+}
