@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <thread>
 
 namespace orvella::cloud::local {
 
@@ -65,7 +66,8 @@ Values readValues(const QString &fileName)
 
 LocalRemoteConfig::LocalRemoteConfig(LocalRemoteConfigOptions options)
     : m_file(QDir(options.dataFolder).absoluteFilePath(fileName())),
-      m_clock(options.clock ? options.clock : Clock::system()), m_worker(std::make_unique<SerialWorker>())
+      m_clock(options.clock ? options.clock : Clock::system()), m_delay(options.artificialDelay),
+      m_worker(std::make_unique<SerialWorker>())
 {
 }
 
@@ -103,7 +105,11 @@ QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
     }
     const auto alive = m_alive;
     QFutureWatcher<Values> watcher;
-    auto future = m_worker->run([file = m_file] { return readValues(file); });
+    auto future = m_worker->run([file = m_file, delay = m_delay] {
+        if (delay.count() > 0)
+            std::this_thread::sleep_for(delay);
+        return readValues(file);
+    });
     watcher.setFuture(future);
     // Signals of the watcher arrive through this thread's event loop, so nothing is missed here.
     const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, m_settings.fetchTimeout);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,7 @@ class SerialWorker;
 struct LocalRemoteConfigOptions {
     QString dataFolder; // holds remote_config.json, a flat JSON object; none is created
     std::shared_ptr<Clock> clock = Clock::system();
+    std::chrono::milliseconds artificialDelay{0}; // of every fetch, so that tests can reach the time-out
 };
 
 // Remote configuration of the local backend: the "platform's" values are the data folder's
@@ -43,6 +45,7 @@ private:
 
     QString m_file;
     std::shared_ptr<Clock> m_clock;
+    std::chrono::milliseconds m_delay;
     RemoteConfigSettings m_settings;
     QHash<QString, QString> m_defaults;
     QHash<QString, QString> m_active;

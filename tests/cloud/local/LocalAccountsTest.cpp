@@ -164,6 +164,17 @@ TEST_F(LocalServicesTest, ANewProcessStartsSignedOut)
     EXPECT_EQ(await(accounts().signIn(knownEmail, knownPassword)), user);
 }
 
+TEST_F(LocalServicesTest, ClosingTheAccountsWhileACallIsUnderWayIsSafe)
+{
+    const QString uid = await(accounts().createUser(knownEmail, knownPassword));
+    auto signIn = accounts().signIn(knownEmail, knownPassword);
+    auto removal = accounts().deleteUser(uid);
+    closeAccounts();
+    EXPECT_EQ(await(std::move(signIn)).uid, uid);
+    await(std::move(removal));
+    EXPECT_EQ(awaitedCode(accounts().signIn(knownEmail, knownPassword)), QStringLiteral("user-not-found"));
+}
+
 TEST_F(LocalServicesTest, ADisabledAccountCannotSignInUntilEnabled)
 {
     LocalAccounts &a = accounts();

@@ -238,7 +238,7 @@ TEST_F(LocalObjectStorageTest, ListsObjectsUnderAPrefixAndRemovesEmptiedFolders)
     EXPECT_EQ(awaitedCode(s.remove(abc.at(0))), QStringLiteral("not-found"));
 }
 
-TEST_F(LocalObjectStorageTest, AnUploadUnderWayIsNoObjectYet)
+TEST_F(LocalObjectStorageTest, AnUploadUnderWayIsNoObjectYetAndOutlivesTheStorageObject)
 {
     ObjectStorage &s = storage(1024);
     const QString path = QStringLiteral("school_uploads/ABC/video.mp4");
@@ -248,6 +248,12 @@ TEST_F(LocalObjectStorageTest, AnUploadUnderWayIsNoObjectYet)
     EXPECT_EQ(awaitedCode(s.getData(path)), QStringLiteral("not-found"));
     await(std::move(upload));
     EXPECT_EQ(await(s.list(QString())), QStringList{path});
+
+    // An upload outlives the storage object that started it.
+    auto second = s.putData(QStringLiteral("school_uploads/ABC/second.bin"), pattern(8 * 1024), QString(), {});
+    m_storage.reset();
+    await(std::move(second));
+    EXPECT_EQ(readAll(storageFolder() + QStringLiteral("/school_uploads/ABC/second.bin")), pattern(8 * 1024));
     EXPECT_EQ(QDir(storageFolder() + QStringLiteral("/school_uploads/ABC")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("video.mp4")});
+              (QStringList{QStringLiteral("second.bin"), QStringLiteral("video.mp4")}));
 }

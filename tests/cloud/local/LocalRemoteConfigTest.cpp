@@ -86,3 +86,24 @@ TEST_F(LocalRemoteConfigTest, FetchesWaitForTheMinimumInterval)
     EXPECT_TRUE(await(c.fetchAndActivate()));
     EXPECT_EQ(c.getString(QStringLiteral("latest_version")), QStringLiteral("4.0.0"));
 }
+
+TEST_F(LocalRemoteConfigTest, AFetchThatOutlastsItsTimeOutFailsAndActivatesNothing)
+{
+    writeConfig(R"({"latest_version": "2.0.0"})");
+    LocalRemoteConfig slow({dataFolder(), m_clock, std::chrono::milliseconds(300)});
+    slow.setConfigSettings({std::chrono::milliseconds(50), std::chrono::milliseconds(0)});
+    EXPECT_EQ(awaitedCode(slow.fetchAndActivate()), QStringLiteral("deadline-exceeded"));
+    EXPECT_EQ(slow.getString(QStringLiteral("latest_version")), QString());
+
+    slow.setConfigSettings({std::chrono::milliseconds(5'000), std::chrono::milliseconds(0)});
+    EXPECT_TRUE(await(slow.fetchAndActivate()));
+    EXPECT_EQ(slow.getString(QStringLiteral("latest_version")), QStringLiteral("2.0.0"));
+
+    // Gone while a fetch is under way: the fetch ends without touching it.
+    auto fetch = slow.fetchAndActivate();
+    auto late = std::make_unique<LocalRemoteConfig>(LocalRemoteConfigOptions{dataFolder(), m_clock, std::chrono::milliseconds(100)});
+    auto lateFetch = late->fetchAndActivate();
+    late.reset();
+    EXPECT_FALSE(await(std::move(lateFetch)));
+    EXPECT_FALSE(await(std::move(fetch)));
+}
