@@ -25,14 +25,16 @@ CloudError authError(const QString &code, const QString &message)
 void requireCredentials(const QString &email, const QString &password)
 {
     if (email.trimmed().isEmpty() || password.isEmpty())
-        throw authError(AuthErrorCode::InvalidCredential, QStringLiteral("An e-mail and a password are required."));
+        throw authError(AuthErrorCode::InvalidCredential,
+                        QStringLiteral("An e-mail and a password are required."));
 }
 
 QString requireEmail(const QString &email)
 {
     const auto normalized = normalizedEmail(email);
     if (!normalized)
-        throw authError(AuthErrorCode::InvalidEmail, QStringLiteral("The e-mail address is badly formatted."));
+        throw authError(AuthErrorCode::InvalidEmail,
+                        QStringLiteral("The e-mail address is badly formatted."));
     return *normalized;
 }
 
@@ -41,8 +43,9 @@ void requireStrongPassword(const QString &password)
     if (password.isEmpty())
         throw authError(AuthErrorCode::InvalidCredential, QStringLiteral("A password is required."));
     if (password.toUcs4().size() < minimumPasswordLength)
-        throw authError(AuthErrorCode::WeakPassword,
-                        QStringLiteral("The password must be at least %1 characters long.").arg(minimumPasswordLength));
+        throw authError(
+            AuthErrorCode::WeakPassword,
+            QStringLiteral("The password must be at least %1 characters long.").arg(minimumPasswordLength));
 }
 
 qint64 nowMSecs(const Clock &clock)
@@ -79,13 +82,15 @@ void AccountsEngine::checkAndInitialise()
     }
     const bool empty = appId == 0 && tables == 0;
     if (!empty && appId != applicationId)
-        throw CloudError::failedPrecondition(QStringLiteral("The accounts file is not an Orvella accounts file."));
+        throw CloudError::failedPrecondition(
+            QStringLiteral("The accounts file is not an Orvella accounts file."));
     if (!empty) {
         const qint64 version = m_db->pragmaInt(QStringLiteral("user_version"));
         if (version > schemaVersion)
             throw CloudError::failedPrecondition(
-                QStringLiteral("The accounts file was written by a newer version of Orvella (schema %1; this one "
-                               "reads up to %2). It was left untouched.")
+                QStringLiteral(
+                    "The accounts file was written by a newer version of Orvella (schema %1; this one "
+                    "reads up to %2). It was left untouched.")
                     .arg(version)
                     .arg(schemaVersion));
     }
@@ -110,8 +115,8 @@ void AccountsEngine::checkAndInitialise()
 
 std::optional<AccountRecord> AccountsEngine::byEmail(const QString &normalizedEmail, QString *passwordHash)
 {
-    auto &statement =
-        m_db->prepare(QStringLiteral("SELECT uid, email, disabled, password_hash FROM accounts WHERE email = ?"));
+    auto &statement = m_db->prepare(
+        QStringLiteral("SELECT uid, email, disabled, password_hash FROM accounts WHERE email = ?"));
     statement.bindText(1, normalizedEmail);
     if (!statement.step())
         return std::nullopt;
@@ -124,7 +129,8 @@ std::optional<AccountRecord> AccountsEngine::byEmail(const QString &normalizedEm
 
 std::optional<AccountRecord> AccountsEngine::byUid(const QString &uid)
 {
-    auto &statement = m_db->prepare(QStringLiteral("SELECT uid, email, disabled FROM accounts WHERE uid = ?"));
+    auto &statement =
+        m_db->prepare(QStringLiteral("SELECT uid, email, disabled FROM accounts WHERE uid = ?"));
     statement.bindText(1, uid);
     if (!statement.step())
         return std::nullopt;
@@ -173,8 +179,9 @@ AccountRecord AccountsEngine::create(const QString &email, const QString &passwo
     do {
         uid = sodium::randomAlphanumeric(uidLength);
     } while (byUid(uid));
-    m_db->prepare(QStringLiteral(
-                      "INSERT INTO accounts(uid, email, password_hash, disabled, created_at) VALUES(?, ?, ?, 0, ?)"))
+    m_db
+        ->prepare(QStringLiteral(
+            "INSERT INTO accounts(uid, email, password_hash, disabled, created_at) VALUES(?, ?, ?, 0, ?)"))
         .bindText(1, uid)
         .bindText(2, normalized)
         .bindText(3, hash)
@@ -196,20 +203,23 @@ QString AccountsEngine::sendPasswordReset(const QString &email)
         throw authError(AuthErrorCode::UserDisabled, QStringLiteral("This account has been disabled."));
 
     const QString token = sodium::randomToken(32);
-    const qint64 expires =
-        nowMSecs(*m_settings.clock) + std::chrono::duration_cast<std::chrono::milliseconds>(resetLinkLifetime).count();
+    const qint64 expires = nowMSecs(*m_settings.clock) +
+                           std::chrono::duration_cast<std::chrono::milliseconds>(resetLinkLifetime).count();
     SqliteTransaction transaction(*m_db);
-    m_db->prepare(QStringLiteral("INSERT INTO password_resets(token_digest, uid, expires_at) VALUES(?, ?, ?)"))
+    m_db->prepare(
+            QStringLiteral("INSERT INTO password_resets(token_digest, uid, expires_at) VALUES(?, ?, ?)"))
         .bind(1, sodium::digest(token.toLatin1()))
         .bindText(2, account->uid)
         .bind(3, expires)
         .run();
     const QString link = m_settings.resetLinkBase + QStringLiteral("?token=") + token;
     const OutgoingMail mail{
-        QStringLiteral("no-reply@orvella.local"), account->email, QStringLiteral("Reset your Orvella password"),
-        QStringLiteral("Hello,\n\nFollow this link to choose a new password for your Orvella account %1:\n\n%2\n\n"
-                       "The link works once and expires in one hour. If you did not ask to reset your password, "
-                       "ignore this e-mail; your password stays as it is.\n")
+        QStringLiteral("no-reply@orvella.local"), account->email,
+        QStringLiteral("Reset your Orvella password"),
+        QStringLiteral(
+            "Hello,\n\nFollow this link to choose a new password for your Orvella account %1:\n\n%2\n\n"
+            "The link works once and expires in one hour. If you did not ask to reset your password, "
+            "ignore this e-mail; your password stays as it is.\n")
             .arg(account->email, link)};
     // Written before the commit: a token that no message carries is never stored.
     const QString file = m_outbox.write(mail, m_settings.clock->now());
@@ -222,13 +232,14 @@ void AccountsEngine::redeemPasswordReset(const QString &token, const QString &ne
     // A weak password leaves the link usable, so that the user can try again.
     requireStrongPassword(newPassword);
     if (token.isEmpty())
-        throw authError(LocalAuthErrorCode::InvalidActionCode, QStringLiteral("The reset link is not valid."));
+        throw authError(LocalAuthErrorCode::InvalidActionCode,
+                        QStringLiteral("The reset link is not valid."));
     const QByteArray digest = sodium::digest(token.toLatin1());
     QString uid;
     qint64 expires = 0;
     {
-        auto &statement =
-            m_db->prepare(QStringLiteral("SELECT uid, expires_at FROM password_resets WHERE token_digest = ?"));
+        auto &statement = m_db->prepare(
+            QStringLiteral("SELECT uid, expires_at FROM password_resets WHERE token_digest = ?"));
         statement.bind(1, digest);
         if (!statement.step())
             throw authError(LocalAuthErrorCode::InvalidActionCode,
@@ -238,7 +249,9 @@ void AccountsEngine::redeemPasswordReset(const QString &token, const QString &ne
         statement.reset();
     }
     if (nowMSecs(*m_settings.clock) >= expires) {
-        m_db->prepare(QStringLiteral("DELETE FROM password_resets WHERE token_digest = ?")).bind(1, digest).run();
+        m_db->prepare(QStringLiteral("DELETE FROM password_resets WHERE token_digest = ?"))
+            .bind(1, digest)
+            .run();
         throw authError(LocalAuthErrorCode::ExpiredActionCode, QStringLiteral("The reset link has expired."));
     }
     const QString hash = m_hasher.hash(newPassword);
@@ -247,7 +260,8 @@ void AccountsEngine::redeemPasswordReset(const QString &token, const QString &ne
     auto &burn = m_db->prepare(QStringLiteral("DELETE FROM password_resets WHERE token_digest = ?"));
     burn.bind(1, digest).run();
     if (::sqlite3_changes(m_db->handle()) == 0)
-        throw authError(LocalAuthErrorCode::InvalidActionCode, QStringLiteral("The reset link has already been used."));
+        throw authError(LocalAuthErrorCode::InvalidActionCode,
+                        QStringLiteral("The reset link has already been used."));
     // Any older link of the account dies with it.
     m_db->prepare(QStringLiteral("DELETE FROM password_resets WHERE uid = ?")).bindText(1, uid).run();
     m_db->prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"))
@@ -298,7 +312,8 @@ std::optional<AccountRecord> AccountsEngine::findByEmail(const QString &email)
 QList<AccountRecord> AccountsEngine::list()
 {
     QList<AccountRecord> accounts;
-    auto &statement = m_db->prepare(QStringLiteral("SELECT uid, email, disabled FROM accounts ORDER BY email"));
+    auto &statement =
+        m_db->prepare(QStringLiteral("SELECT uid, email, disabled FROM accounts ORDER BY email"));
     while (statement.step())
         accounts.append(AccountRecord{statement.text(0), statement.text(1), statement.int64(2) != 0});
     return accounts;

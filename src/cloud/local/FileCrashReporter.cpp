@@ -11,7 +11,8 @@
 namespace orvella::cloud::local {
 
 FileCrashReporter::FileCrashReporter(const QString &dataFolder, std::shared_ptr<Clock> clock)
-    : m_file(QDir(dataFolder).absoluteFilePath(fileName())), m_clock(clock ? std::move(clock) : Clock::system())
+    : m_file(QDir(dataFolder).absoluteFilePath(fileName())),
+      m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 

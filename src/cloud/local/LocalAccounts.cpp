@@ -51,7 +51,8 @@ void LocalAccounts::setCurrentUser(std::optional<AuthUser> user)
 QCoro::Task<AuthUser> LocalAccounts::signIn(QString email, QString password)
 {
     QPointer<LocalAccounts> self(this);
-    auto future = m_worker->run([engine = m_engine.get(), email, password] { return engine->signIn(email, password); });
+    auto future =
+        m_worker->run([engine = m_engine.get(), email, password] { return engine->signIn(email, password); });
     const AccountRecord account = co_await SerialWorker::deliver(std::move(future));
     AuthUser user{account.uid, account.email};
     if (self)
@@ -71,7 +72,8 @@ QCoro::Task<> LocalAccounts::signOut()
 QCoro::Task<AuthUser> LocalAccounts::createAccount(QString email, QString password)
 {
     QPointer<LocalAccounts> self(this);
-    auto future = m_worker->run([engine = m_engine.get(), email, password] { return engine->create(email, password); });
+    auto future =
+        m_worker->run([engine = m_engine.get(), email, password] { return engine->create(email, password); });
     const AccountRecord account = co_await SerialWorker::deliver(std::move(future));
     AuthUser user{account.uid, account.email};
     if (self)
@@ -88,8 +90,8 @@ QCoro::Task<> LocalAccounts::sendPasswordResetEmail(QString email)
 QCoro::Task<QString> LocalAccounts::createUser(QString email, QString password)
 {
     // Unlike createAccount, who is signed in stays as it is.
-    auto future =
-        m_worker->run([engine = m_engine.get(), email, password] { return engine->create(email, password).uid; });
+    auto future = m_worker->run(
+        [engine = m_engine.get(), email, password] { return engine->create(email, password).uid; });
     co_return co_await SerialWorker::deliver(std::move(future));
 }
 
@@ -105,14 +107,16 @@ QCoro::Task<> LocalAccounts::deleteUser(QString uid)
 
 QCoro::Task<> LocalAccounts::setPassword(QString uid, QString password)
 {
-    auto future = m_worker->run([engine = m_engine.get(), uid, password] { engine->setPassword(uid, password); });
+    auto future =
+        m_worker->run([engine = m_engine.get(), uid, password] { engine->setPassword(uid, password); });
     co_await SerialWorker::deliver(std::move(future));
 }
 
 QCoro::Task<> LocalAccounts::setDisabled(QString uid, bool disabled)
 {
     QPointer<LocalAccounts> self(this);
-    auto future = m_worker->run([engine = m_engine.get(), uid, disabled] { engine->setDisabled(uid, disabled); });
+    auto future =
+        m_worker->run([engine = m_engine.get(), uid, disabled] { engine->setDisabled(uid, disabled); });
     co_await SerialWorker::deliver(std::move(future));
     if (disabled && self && m_currentUser && m_currentUser->uid == uid)
         setCurrentUser(std::nullopt);

@@ -31,7 +31,8 @@ QString resolve(const QString &root, const QString &path, Parents parents)
         current += QLatin1Char('/') + segments.at(i);
         const QFileInfo info(current);
         if (info.isSymLink())
-            throw CloudError::invalidArgument(QStringLiteral("Invalid object path: it passes a symbolic link."));
+            throw CloudError::invalidArgument(
+                QStringLiteral("Invalid object path: it passes a symbolic link."));
         const bool last = i == segments.size() - 1;
         if (last || !info.exists()) {
             if (!last && parents == Parents::Create && !QDir().mkdir(current))
@@ -39,12 +40,15 @@ QString resolve(const QString &root, const QString &path, Parents parents)
             continue;
         }
         if (!info.isDir())
-            throw CloudError::failedPrecondition(QStringLiteral("An object is in the way of the path \"%1\".").arg(path));
+            throw CloudError::failedPrecondition(
+                QStringLiteral("An object is in the way of the path \"%1\".").arg(path));
     }
     const QString parent = QFileInfo(current).absolutePath();
     const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
-    if (!canonicalParent.isEmpty() && canonicalParent != root && !canonicalParent.startsWith(root + QLatin1Char('/')))
-        throw CloudError::invalidArgument(QStringLiteral("Invalid object path: it leaves the storage folder."));
+    if (!canonicalParent.isEmpty() && canonicalParent != root &&
+        !canonicalParent.startsWith(root + QLatin1Char('/')))
+        throw CloudError::invalidArgument(
+            QStringLiteral("Invalid object path: it leaves the storage folder."));
     return current;
 }
 
@@ -73,8 +77,8 @@ struct LocalObjectStorage::Upload {
     std::shared_ptr<QSet<QString>> inFlight;
     QString root;
     QString path;
-    QByteArray data;       // putData
-    QString sourceName;    // putFile
+    QByteArray data;    // putData
+    QString sourceName; // putFile
     std::unique_ptr<QFile> source;
     std::unique_ptr<QSaveFile> target;
     qint64 total = 0;
@@ -90,8 +94,10 @@ std::unique_ptr<LocalObjectStorage> LocalObjectStorage::open(LocalStorageOptions
         throw CloudError::unavailable(QStringLiteral("Cannot create the storage folder \"%1\".").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
-        throw CloudError::unavailable(QStringLiteral("Cannot resolve the storage folder \"%1\".").arg(folder));
-    return std::unique_ptr<LocalObjectStorage>(new LocalObjectStorage(root, std::max<qint64>(1, options.chunkSize)));
+        throw CloudError::unavailable(
+            QStringLiteral("Cannot resolve the storage folder \"%1\".").arg(folder));
+    return std::unique_ptr<LocalObjectStorage>(
+        new LocalObjectStorage(root, std::max<qint64>(1, options.chunkSize)));
 }
 
 LocalObjectStorage::LocalObjectStorage(QString root, qint64 chunkSize)
@@ -111,14 +117,16 @@ QCoro::Task<> LocalObjectStorage::putData(QString path, QByteArray data, QString
     co_await upload(std::move(path), std::move(job), std::move(onProgress));
 }
 
-QCoro::Task<> LocalObjectStorage::putFile(QString path, QString localFileName, QString, ProgressHandler onProgress)
+QCoro::Task<> LocalObjectStorage::putFile(QString path, QString localFileName, QString,
+                                          ProgressHandler onProgress)
 {
     auto job = std::make_shared<Upload>();
     job->sourceName = std::move(localFileName);
     co_await upload(std::move(path), std::move(job), std::move(onProgress));
 }
 
-QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> job, ProgressHandler onProgress)
+QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> job,
+                                         ProgressHandler onProgress)
 {
     const std::shared_ptr<SerialWorker> worker = m_worker;
     const qint64 chunkSize = m_chunkSize;
@@ -129,19 +137,21 @@ QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> j
     auto opened = worker->run([job] {
         const QString file = resolve(job->root, job->path, Parents::Create);
         if (QFileInfo(file).isDir())
-            throw CloudError::failedPrecondition(QStringLiteral("A folder is in the way of \"%1\".").arg(job->path));
+            throw CloudError::failedPrecondition(
+                QStringLiteral("A folder is in the way of \"%1\".").arg(job->path));
         if (job->sourceName.isNull()) {
             job->total = job->data.size();
         } else {
             job->source = std::make_unique<QFile>(job->sourceName);
             if (!job->source->open(QIODevice::ReadOnly))
-                throw CloudError::notFound(QStringLiteral("Cannot read the file to upload: %1")
-                                               .arg(job->source->errorString()));
+                throw CloudError::notFound(
+                    QStringLiteral("Cannot read the file to upload: %1").arg(job->source->errorString()));
             job->total = job->source->size();
         }
         job->target = std::make_unique<QSaveFile>(file);
         if (!job->target->open(QIODevice::WriteOnly))
-            throw CloudError::unavailable(QStringLiteral("Cannot write the object: %1").arg(job->target->errorString()));
+            throw CloudError::unavailable(
+                QStringLiteral("Cannot write the object: %1").arg(job->target->errorString()));
         job->inFlight->insert(file);
     });
     co_await SerialWorker::deliver(std::move(opened));
@@ -158,9 +168,11 @@ QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> j
                 }
             } done{*job};
             const qint64 wanted = std::min(chunkSize, job->total - job->written);
-            const QByteArray chunk = job->source ? job->source->read(wanted) : job->data.mid(job->written, wanted);
+            const QByteArray chunk =
+                job->source ? job->source->read(wanted) : job->data.mid(job->written, wanted);
             if (chunk.size() != wanted)
-                throw CloudError::unavailable(QStringLiteral("The file to upload changed while it was read."));
+                throw CloudError::unavailable(
+                    QStringLiteral("The file to upload changed while it was read."));
             if (job->target->write(chunk) != chunk.size())
                 throw CloudError::unavailable(
                     QStringLiteral("Cannot write the object: %1").arg(job->target->errorString()));
@@ -189,7 +201,8 @@ QCoro::Task<QByteArray> LocalObjectStorage::getData(QString path)
     auto future = m_worker->run([root = m_root, path] {
         QFile file(existingObject(root, path));
         if (!file.open(QIODevice::ReadOnly))
-            throw CloudError::unavailable(QStringLiteral("Cannot read the object: %1").arg(file.errorString()));
+            throw CloudError::unavailable(
+                QStringLiteral("Cannot read the object: %1").arg(file.errorString()));
         return file.readAll();
     });
     co_return co_await SerialWorker::deliver(std::move(future));

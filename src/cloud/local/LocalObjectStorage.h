@@ -12,8 +12,8 @@ namespace orvella::cloud::local {
 class SerialWorker;
 
 struct LocalStorageOptions {
-    QString dataFolder;             // objects live in its "storage" folder, created when missing
-    qint64 chunkSize = 256 * 1024;  // bytes per write step and per progress report
+    QString dataFolder;            // objects live in its "storage" folder, created when missing
+    qint64 chunkSize = 256 * 1024; // bytes per write step and per progress report
 };
 
 // File storage of the local backend: one file per object under the data folder's storage folder.
@@ -28,7 +28,8 @@ public:
     static QString folderName() { return QStringLiteral("storage"); }
     QString rootFolder() const { return m_root; } // canonical
 
-    QCoro::Task<> putData(QString path, QByteArray data, QString contentType, ProgressHandler onProgress) override;
+    QCoro::Task<> putData(QString path, QByteArray data, QString contentType,
+                          ProgressHandler onProgress) override;
     QCoro::Task<> putFile(QString path, QString localFileName, QString contentType,
                           ProgressHandler onProgress) override;
     QCoro::Task<QString> downloadUrl(QString path) override;

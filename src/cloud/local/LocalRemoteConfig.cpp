@@ -24,19 +24,22 @@ using Values = QHash<QString, QString>;
 QString textOf(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (std::trunc(d) == d && std::abs(d) < 9.0e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }
-    case QJsonValue::String: return value.toString();
+    case QJsonValue::String:
+        return value.toString();
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -86,9 +89,9 @@ void LocalRemoteConfig::setDefaults(const QVariantMap &defaults)
     m_defaults.clear();
     for (auto it = defaults.begin(); it != defaults.end(); ++it) {
         const QVariant &v = it.value();
-        m_defaults.insert(it.key(), v.typeId() == QMetaType::Bool ? (v.toBool() ? QStringLiteral("true")
-                                                                                : QStringLiteral("false"))
-                                                                  : v.toString());
+        m_defaults.insert(it.key(), v.typeId() == QMetaType::Bool
+                                        ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                        : v.toString());
     }
 }
 
@@ -114,7 +117,8 @@ QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
     // Signals of the watcher arrive through this thread's event loop, so nothing is missed here.
     const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, m_settings.fetchTimeout);
     if (!finished)
-        throw CloudError(ErrorCode::DeadlineExceeded, QStringLiteral("Fetching the remote configuration timed out."));
+        throw CloudError(ErrorCode::DeadlineExceeded,
+                         QStringLiteral("Fetching the remote configuration timed out."));
     const Values fetched = future.result(); // rethrows the reader's CloudError
     if (!*alive)
         co_return false;
@@ -140,8 +144,8 @@ QString LocalRemoteConfig::getString(const QString &key) const
 
 bool LocalRemoteConfig::getBool(const QString &key) const
 {
-    static const QStringList truthy = {QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("t"),
-                                       QStringLiteral("yes"), QStringLiteral("y"), QStringLiteral("on")};
+    static const QStringList truthy = {QStringLiteral("1"),   QStringLiteral("true"), QStringLiteral("t"),
+                                       QStringLiteral("yes"), QStringLiteral("y"),    QStringLiteral("on")};
     const auto text = value(key);
     return text && truthy.contains(text->trimmed().toLower());
 }

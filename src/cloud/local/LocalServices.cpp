@@ -12,7 +12,8 @@ namespace orvella::cloud::local {
 CloudServices openLocalServices(LocalServicesOptions options)
 {
     const std::shared_ptr<Clock> clock = options.clock ? options.clock : Clock::system();
-    auto documents = LocalDocumentStore::open({options.dataFolder, options.indexes, clock, options.artificialDelay});
+    auto documents =
+        LocalDocumentStore::open({options.dataFolder, options.indexes, clock, options.artificialDelay});
     const QString folder = documents->dataFolder();
 
     const std::shared_ptr<LocalAccounts> accounts =

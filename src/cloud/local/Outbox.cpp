@@ -28,7 +28,8 @@ Outbox::Outbox(QString folder) : m_folder(std::move(folder)) {}
 QString Outbox::write(const OutgoingMail &mail, Timestamp now) const
 {
     if (!QDir().mkpath(m_folder))
-        throw CloudError::unavailable(QStringLiteral("Cannot create the outbox folder \"%1\".").arg(m_folder));
+        throw CloudError::unavailable(
+            QStringLiteral("Cannot create the outbox folder \"%1\".").arg(m_folder));
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QDateTime time = now.toDateTime().toUTC();
@@ -50,16 +51,18 @@ QString Outbox::write(const OutgoingMail &mail, Timestamp now) const
     for (const QString &line : body.split(QLatin1Char('\n')))
         message += line.toUtf8() + "\r\n";
 
-    const QString fileName =
-        m_folder + QLatin1Char('/') + time.toString(QStringLiteral("yyyyMMdd-hhmmss.zzz")) + QLatin1Char('-') + id +
-        QStringLiteral(".eml");
+    const QString fileName = m_folder + QLatin1Char('/') +
+                             time.toString(QStringLiteral("yyyyMMdd-hhmmss.zzz")) + QLatin1Char('-') + id +
+                             QStringLiteral(".eml");
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw CloudError::unavailable(QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
+        throw CloudError::unavailable(
+            QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(message);
     if (!file.commit())
-        throw CloudError::unavailable(QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
+        throw CloudError::unavailable(
+            QStringLiteral("Cannot write to the outbox: %1").arg(file.errorString()));
     return fileName;
 }
 

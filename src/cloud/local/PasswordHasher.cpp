@@ -28,7 +28,8 @@ PasswordHasher::PasswordHasher(PasswordHashCost cost) : m_cost(cost)
 {
     sodium::ensureInitialised();
     if (m_cost.opsLimit < crypto_pwhash_OPSLIMIT_MIN || m_cost.memLimit < crypto_pwhash_MEMLIMIT_MIN)
-        throw CloudError::invalidArgument(QStringLiteral("The password hash cost is below libsodium's minimum."));
+        throw CloudError::invalidArgument(
+            QStringLiteral("The password hash cost is below libsodium's minimum."));
 }
 
 QString PasswordHasher::hash(const QString &password) const
@@ -36,7 +37,8 @@ QString PasswordHasher::hash(const QString &password) const
     const SecretBytes secret(password);
     char out[crypto_pwhash_STRBYTES];
     if (::crypto_pwhash_str(out, secret.data(), secret.size(), m_cost.opsLimit, m_cost.memLimit) != 0)
-        throw CloudError(ErrorCode::ResourceExhausted, QStringLiteral("Not enough memory to hash a password."));
+        throw CloudError(ErrorCode::ResourceExhausted,
+                         QStringLiteral("Not enough memory to hash a password."));
     return QString::fromLatin1(out);
 }
 

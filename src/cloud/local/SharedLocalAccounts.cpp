@@ -2,7 +2,8 @@
 
 namespace orvella::cloud::local {
 
-SharedLocalAccounts::SharedLocalAccounts(std::shared_ptr<LocalAccounts> accounts) : m_accounts(std::move(accounts))
+SharedLocalAccounts::SharedLocalAccounts(std::shared_ptr<LocalAccounts> accounts)
+    : m_accounts(std::move(accounts))
 {
     connect(m_accounts.get(), &AuthBackend::authStateChanged, this, &AuthBackend::authStateChanged);
 }

@@ -4,7 +4,7 @@
 
 #include <sodium.h>
 
-#include <vector>
+#include <iterator>
 
 namespace orvella::cloud::local::sodium {
 
@@ -43,8 +43,8 @@ QByteArray digest(const QByteArray &data)
     ensureInitialised();
     QByteArray out(crypto_generichash_BYTES, Qt::Uninitialized);
     ::crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), std::size_t(out.size()),
-                         reinterpret_cast<const unsigned char *>(data.constData()), std::size_t(data.size()), nullptr,
-                         0);
+                         reinterpret_cast<const unsigned char *>(data.constData()), std::size_t(data.size()),
+                         nullptr, 0);
     return out;
 }
 

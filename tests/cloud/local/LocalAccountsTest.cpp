@@ -58,13 +58,15 @@ TEST_F(LocalServicesTest, AccountCallsFailWithTheirAuthCodes)
         {"empty e-mail", signIn(QString(), knownPassword), knownPassword, "invalid-credential"},
         {"blank e-mail", signIn(QStringLiteral("   "), knownPassword), knownPassword, "invalid-credential"},
         {"empty password", signIn(knownEmail, QString()), QString(), "invalid-credential"},
-        {"no at sign", signIn(QStringLiteral("known.school.example"), knownPassword), knownPassword, "invalid-email"},
+        {"no at sign", signIn(QStringLiteral("known.school.example"), knownPassword), knownPassword,
+         "invalid-email"},
         {"two at signs", signIn(QStringLiteral("a@b@school.example"), knownPassword), knownPassword,
          "invalid-email"},
         {"space inside", signIn(QStringLiteral("kno wn@school.example"), knownPassword), knownPassword,
          "invalid-email"},
-        {"header injection", signIn(QStringLiteral("known@school.example\r\nBcc: x@y.example"), knownPassword),
-         knownPassword, "invalid-email"},
+        {"header injection",
+         signIn(QStringLiteral("known@school.example\r\nBcc: x@y.example"), knownPassword), knownPassword,
+         "invalid-email"},
         {"unknown e-mail", signIn(QStringLiteral("nobody@school.example"), knownPassword), knownPassword,
          "user-not-found"},
         {"wrong password", signIn(knownEmail, QStringLiteral("Wrong-pass-9")), QStringLiteral("Wrong-pass-9"),
@@ -72,7 +74,8 @@ TEST_F(LocalServicesTest, AccountCallsFailWithTheirAuthCodes)
         {"password differing in case", signIn(knownEmail, knownPassword.toUpper()), knownPassword.toUpper(),
          "wrong-password"},
         {"disabled account", signIn(disabledEmail, knownPassword), knownPassword, "user-disabled"},
-        {"e-mail in use, other case and spaces", create(QStringLiteral(" KNOWN@School.example "), QStringLiteral("Other-1")),
+        {"e-mail in use, other case and spaces",
+         create(QStringLiteral(" KNOWN@School.example "), QStringLiteral("Other-1")),
          QStringLiteral("Other-1"), "email-already-in-use"},
         {"five-character password", create(QStringLiteral("new@school.example"), QStringLiteral("abcde")),
          QStringLiteral("abcde"), "weak-password"},
@@ -81,18 +84,24 @@ TEST_F(LocalServicesTest, AccountCallsFailWithTheirAuthCodes)
         {"create with malformed e-mail", create(QStringLiteral("new@school"), knownPassword), knownPassword,
          "invalid-email"},
         {"reset for unknown e-mail",
-         [&a]() -> QCoro::Task<> { co_await a.sendPasswordResetEmail(QStringLiteral("nobody@school.example")); },
+         [&a]() -> QCoro::Task<> {
+             co_await a.sendPasswordResetEmail(QStringLiteral("nobody@school.example"));
+         },
          QString(), "user-not-found"},
         {"reset for malformed e-mail",
          [&a]() -> QCoro::Task<> { co_await a.sendPasswordResetEmail(QStringLiteral("nobody")); }, QString(),
          "invalid-email"},
         {"admin: e-mail in use",
-         [&a]() -> QCoro::Task<> { co_await a.createUser(QStringLiteral("Known@School.Example"), QStringLiteral("Other-1")); },
+         [&a]() -> QCoro::Task<> {
+             co_await a.createUser(QStringLiteral("Known@School.Example"), QStringLiteral("Other-1"));
+         },
          QStringLiteral("Other-1"), "email-already-in-use"},
-        {"admin: weak password", [&a, knownUid]() -> QCoro::Task<> { co_await a.setPassword(knownUid, QStringLiteral("12345")); },
+        {"admin: weak password",
+         [&a, knownUid]() -> QCoro::Task<> { co_await a.setPassword(knownUid, QStringLiteral("12345")); },
          QStringLiteral("12345"), "weak-password"},
-        {"admin: delete unknown uid", [&a]() -> QCoro::Task<> { co_await a.deleteUser(QStringLiteral("no-such-uid")); },
-         QString(), "not-found"},
+        {"admin: delete unknown uid",
+         [&a]() -> QCoro::Task<> { co_await a.deleteUser(QStringLiteral("no-such-uid")); }, QString(),
+         "not-found"},
         {"admin: disable unknown uid",
          [&a]() -> QCoro::Task<> { co_await a.setDisabled(QStringLiteral("no-such-uid"), true); }, QString(),
          "not-found"},
@@ -124,9 +133,11 @@ TEST_F(LocalServicesTest, SignInStateChangesAreAnnouncedAndReadable)
     QList<std::optional<AuthUser>> seen; // currentUser() at each notification
     QObject::connect(&a, &AuthBackend::authStateChanged, [&] { seen.append(a.currentUser()); });
 
-    const AuthUser created = await(a.createAccount(QStringLiteral(" New.Teacher@School.Example"), knownPassword));
+    const AuthUser created =
+        await(a.createAccount(QStringLiteral(" New.Teacher@School.Example"), knownPassword));
     EXPECT_EQ(created.email, QStringLiteral("new.teacher@school.example"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{28}$")).match(created.uid).hasMatch()) << created.uid.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{28}$")).match(created.uid).hasMatch())
+        << created.uid.toStdString();
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.at(0), created);
 
@@ -135,7 +146,8 @@ TEST_F(LocalServicesTest, SignInStateChangesAreAnnouncedAndReadable)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_FALSE(seen.at(1).has_value());
 
-    EXPECT_EQ(awaitedCode(a.signIn(created.email, QStringLiteral("not-it-at-all"))), QStringLiteral("wrong-password"));
+    EXPECT_EQ(awaitedCode(a.signIn(created.email, QStringLiteral("not-it-at-all"))),
+              QStringLiteral("wrong-password"));
     EXPECT_EQ(seen.size(), 2);
 
     EXPECT_EQ(await(a.signIn(created.email, knownPassword)), created);
@@ -188,7 +200,8 @@ TEST_F(LocalServicesTest, ADisabledAccountCannotSignInUntilEnabled)
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(awaitedCode(a.signIn(knownEmail, knownPassword)), QStringLiteral("user-disabled"));
     // Without the password, the account's state is not told.
-    EXPECT_EQ(awaitedCode(a.signIn(knownEmail, QStringLiteral("guessing"))), QStringLiteral("wrong-password"));
+    EXPECT_EQ(awaitedCode(a.signIn(knownEmail, QStringLiteral("guessing"))),
+              QStringLiteral("wrong-password"));
     const auto record = await(a.findByEmail(QStringLiteral("KNOWN@school.example")));
     ASSERT_TRUE(record.has_value());
     EXPECT_TRUE(record->disabled);
@@ -206,7 +219,8 @@ TEST_F(LocalServicesTest, CreatingAnAccountForSomeoneElseKeepsWhoIsSignedIn)
     int notifications = 0;
     QObject::connect(&a, &AuthBackend::authStateChanged, [&] { ++notifications; });
 
-    const QString teacherUid = await(a.createUser(QStringLiteral("Teacher@School.example"), QStringLiteral("Teach-1")));
+    const QString teacherUid =
+        await(a.createUser(QStringLiteral("Teacher@School.example"), QStringLiteral("Teach-1")));
     EXPECT_EQ(a.currentUser(), admin);
     EXPECT_EQ(notifications, 0);
     await(a.setPassword(teacherUid, QStringLiteral("Teach-2")));
@@ -219,11 +233,13 @@ TEST_F(LocalServicesTest, CreatingAnAccountForSomeoneElseKeepsWhoIsSignedIn)
     QStringList emails;
     for (const AccountRecord &r : await(a.listUsers()))
         emails << r.email;
-    EXPECT_EQ(emails, (QStringList{QStringLiteral("admin@school.example"), QStringLiteral("teacher@school.example")}));
+    EXPECT_EQ(emails, (QStringList{QStringLiteral("admin@school.example"),
+                                   QStringLiteral("teacher@school.example")}));
 
     EXPECT_EQ(awaitedCode(a.signIn(QStringLiteral("teacher@school.example"), QStringLiteral("Teach-1"))),
               QStringLiteral("wrong-password"));
-    EXPECT_EQ(await(a.signIn(QStringLiteral("teacher@school.example"), QStringLiteral("Teach-2"))).uid, teacherUid);
+    EXPECT_EQ(await(a.signIn(QStringLiteral("teacher@school.example"), QStringLiteral("Teach-2"))).uid,
+              teacherUid);
 }
 
 TEST_F(LocalServicesTest, ResetMailCarriesALinkThatWorksOnce)
@@ -239,7 +255,8 @@ TEST_F(LocalServicesTest, ResetMailCarriesALinkThatWorksOnce)
     ASSERT_GT(bodyStart, 0) << "headers end with an empty CRLF line";
     const QByteArray headers = message.left(bodyStart + 2);
     for (const char *name : {"Date: ", "From: ", "Subject: ", "Message-ID: <", "MIME-Version: 1.0\r\n"})
-        EXPECT_TRUE(headers.startsWith(name) || headers.contains(QByteArray(QByteArray("\r\n") + name))) << name;
+        EXPECT_TRUE(headers.startsWith(name) || headers.contains(QByteArray(QByteArray("\r\n") + name)))
+            << name;
     EXPECT_TRUE(headers.contains("\r\nTo: known@school.example\r\n"));
     EXPECT_FALSE(message.contains(knownPassword.toUtf8()));
     for (const QByteArray &line : message.split('\n'))
@@ -248,16 +265,19 @@ TEST_F(LocalServicesTest, ResetMailCarriesALinkThatWorksOnce)
     ASSERT_GE(token.size(), 40) << message.toStdString();
 
     // A weak new password leaves the link usable.
-    EXPECT_EQ(awaitedCode(a.redeemPasswordReset(token, QStringLiteral("short"))), QStringLiteral("weak-password"));
+    EXPECT_EQ(awaitedCode(a.redeemPasswordReset(token, QStringLiteral("short"))),
+              QStringLiteral("weak-password"));
     await(a.redeemPasswordReset(token, QStringLiteral("Brand-new-2")));
     EXPECT_EQ(awaitedCode(a.redeemPasswordReset(token, QStringLiteral("Third-one-3"))),
               LocalAuthErrorCode::InvalidActionCode);
-    EXPECT_EQ(awaitedCode(a.redeemPasswordReset(token.left(token.size() - 1) + QLatin1Char(token.endsWith(u'A') ? 'B' : 'A'),
+    EXPECT_EQ(awaitedCode(a.redeemPasswordReset(token.left(token.size() - 1) +
+                                                    QLatin1Char(token.endsWith(u'A') ? 'B' : 'A'),
                                                 QStringLiteral("Third-one-3"))),
               LocalAuthErrorCode::InvalidActionCode);
 
     EXPECT_EQ(awaitedCode(a.signIn(knownEmail, knownPassword)), QStringLiteral("wrong-password"));
-    EXPECT_EQ(awaitedCode(a.signIn(knownEmail, QStringLiteral("Third-one-3"))), QStringLiteral("wrong-password"));
+    EXPECT_EQ(awaitedCode(a.signIn(knownEmail, QStringLiteral("Third-one-3"))),
+              QStringLiteral("wrong-password"));
     EXPECT_EQ(await(a.signIn(knownEmail, QStringLiteral("Brand-new-2"))), user);
 }
 
@@ -279,7 +299,8 @@ TEST_F(LocalServicesTest, ResetLinkExpiresAfterOneHour)
     m_clock->advanceMSecs(3'600'000 - 10);
     EXPECT_EQ(awaitedCode(a.redeemPasswordReset(first, QStringLiteral("Too-late-1"))),
               LocalAuthErrorCode::ExpiredActionCode);
-    EXPECT_EQ(awaitedCode(a.signIn(knownEmail, QStringLiteral("Too-late-1"))), QStringLiteral("wrong-password"));
+    EXPECT_EQ(awaitedCode(a.signIn(knownEmail, QStringLiteral("Too-late-1"))),
+              QStringLiteral("wrong-password"));
     m_clock->advanceMSecs(-1);
     await(a.redeemPasswordReset(second, QStringLiteral("Just-in-time-1")));
     EXPECT_EQ(await(a.signIn(knownEmail, QStringLiteral("Just-in-time-1"))).uid, uid);

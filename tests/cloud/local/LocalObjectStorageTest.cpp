@@ -62,7 +62,8 @@ TEST_F(LocalObjectStorageTest, RefusesPathsThatCouldLeaveTheStorageFolder)
         victim.write("keep me");
     }
     ASSERT_TRUE(QFile::link(outsideFolder(), storageFolder() + QStringLiteral("/escape")));
-    ASSERT_TRUE(QFile::link(outsideFolder() + QStringLiteral("/victim.txt"), storageFolder() + QStringLiteral("/victim")));
+    ASSERT_TRUE(QFile::link(outsideFolder() + QStringLiteral("/victim.txt"),
+                            storageFolder() + QStringLiteral("/victim")));
     const auto before = snapshot(m_dir.path());
 
     const QList<std::pair<const char *, QString>> paths = {
@@ -91,8 +92,9 @@ TEST_F(LocalObjectStorageTest, RefusesPathsThatCouldLeaveTheStorageFolder)
         SCOPED_TRACE(name);
         int progressCalls = 0;
         const ProgressHandler onProgress = [&](const TransferProgress &) { ++progressCalls; };
-        EXPECT_EQ(awaitedCode(s.putData(path, QByteArray("payload"), QStringLiteral("text/plain"), onProgress)),
-                  QStringLiteral("invalid-argument"));
+        EXPECT_EQ(
+            awaitedCode(s.putData(path, QByteArray("payload"), QStringLiteral("text/plain"), onProgress)),
+            QStringLiteral("invalid-argument"));
         EXPECT_EQ(awaitedCode(s.getData(path)), QStringLiteral("invalid-argument"));
         EXPECT_EQ(awaitedCode(s.downloadUrl(path)), QStringLiteral("invalid-argument"));
         EXPECT_EQ(awaitedCode(s.remove(path)), QStringLiteral("invalid-argument"));
@@ -123,8 +125,12 @@ TEST_F(LocalObjectStorageTest, UploadsReportProgressInChunksOnTheCallersThread)
         std::function<QCoro::Task<>(ProgressHandler)> put;
     };
     const QList<Upload> uploads = {
-        {"data", [&](ProgressHandler p) { return s.putData(QStringLiteral("a/data.bin"), data, QString(), p); }},
-        {"file", [&](ProgressHandler p) { return s.putFile(QStringLiteral("a/file.bin"), sourceFile, QString(), p); }},
+        {"data",
+         [&](ProgressHandler p) { return s.putData(QStringLiteral("a/data.bin"), data, QString(), p); }},
+        {"file",
+         [&](ProgressHandler p) {
+             return s.putFile(QStringLiteral("a/file.bin"), sourceFile, QString(), p);
+         }},
     };
     for (const Upload &u : uploads) {
         SCOPED_TRACE(u.name);
@@ -157,11 +163,12 @@ TEST_F(LocalObjectStorageTest, UploadsReportProgressInChunksOnTheCallersThread)
     EXPECT_EQ(seen.at(0).bytesTransferred, 0);
     EXPECT_EQ(seen.at(0).totalBytes, 0);
     EXPECT_EQ(await(s.getData(QStringLiteral("a/data.bin"))), QByteArray());
-    EXPECT_EQ(QDir(storageFolder() + QStringLiteral("/a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    EXPECT_EQ(QDir(storageFolder() + QStringLiteral("/a"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral("data.bin"), QStringLiteral("file.bin")}));
 
-    EXPECT_EQ(awaitedCode(s.putFile(QStringLiteral("a/missing.bin"), m_dir.filePath(QStringLiteral("nope.bin")),
-                                    QString(), {})),
+    EXPECT_EQ(awaitedCode(s.putFile(QStringLiteral("a/missing.bin"),
+                                    m_dir.filePath(QStringLiteral("nope.bin")), QString(), {})),
               QStringLiteral("not-found"));
     EXPECT_FALSE(QFile::exists(storageFolder() + QStringLiteral("/a/missing.bin")));
 }
@@ -194,10 +201,12 @@ TEST_F(LocalObjectStorageTest, DownloadUrlsLoadAndOnlyOwnUrlsAreRemovable)
     const QList<std::pair<const char *, QString>> foreign = {
         {"web URL", QStringLiteral("https://127.0.0.1/school_uploads/ABC/x.pdf")},
         {"file outside", QUrl::fromLocalFile(outsideFile).toString()},
-        {"climbing out of the storage", QStringLiteral("file://") + root + QStringLiteral("/../outside/victim.txt")},
+        {"climbing out of the storage",
+         QStringLiteral("file://") + root + QStringLiteral("/../outside/victim.txt")},
         {"storage folder itself", QUrl::fromLocalFile(root).toString()},
         {"with a query", url + QStringLiteral("?x=1")},
-        {"remote host", QStringLiteral("file://example.org") + root + QStringLiteral("/school_uploads/ABC/x.pdf")},
+        {"remote host",
+         QStringLiteral("file://example.org") + root + QStringLiteral("/school_uploads/ABC/x.pdf")},
         {"not a URL", QStringLiteral("school_uploads/ABC/report card #1.pdf")},
         {"empty", QString()},
     };
@@ -250,10 +259,12 @@ TEST_F(LocalObjectStorageTest, AnUploadUnderWayIsNoObjectYetAndOutlivesTheStorag
     EXPECT_EQ(await(s.list(QString())), QStringList{path});
 
     // An upload outlives the storage object that started it.
-    auto second = s.putData(QStringLiteral("school_uploads/ABC/second.bin"), pattern(8 * 1024), QString(), {});
+    auto second =
+        s.putData(QStringLiteral("school_uploads/ABC/second.bin"), pattern(8 * 1024), QString(), {});
     m_storage.reset();
     await(std::move(second));
     EXPECT_EQ(readAll(storageFolder() + QStringLiteral("/school_uploads/ABC/second.bin")), pattern(8 * 1024));
-    EXPECT_EQ(QDir(storageFolder() + QStringLiteral("/school_uploads/ABC")).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("second.bin"), QStringLiteral("video.mp4")}));
+    EXPECT_EQ(
+        QDir(storageFolder() + QStringLiteral("/school_uploads/ABC")).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{QStringLiteral("second.bin"), QStringLiteral("video.mp4")}));
 }

@@ -47,7 +47,8 @@ TEST_F(LocalRemoteConfigTest, DefaultsStandInUntilFetchedValuesAreActivated)
     EXPECT_EQ(c.getInt(QStringLiteral("unknown")), 0);
     EXPECT_EQ(c.getDouble(QStringLiteral("unknown")), 0.0);
 
-    writeConfig(R"({"latest_version": "2.1.0", "force_update": true, "ratio": 0.25, "store_url": "https://x"})");
+    writeConfig(
+        R"({"latest_version": "2.1.0", "force_update": true, "ratio": 0.25, "store_url": "https://x"})");
     nextInterval();
     EXPECT_TRUE(await(c.fetchAndActivate()));
     EXPECT_EQ(c.getString(QStringLiteral("latest_version")), QStringLiteral("2.1.0"));
@@ -101,7 +102,8 @@ TEST_F(LocalRemoteConfigTest, AFetchThatOutlastsItsTimeOutFailsAndActivatesNothi
 
     // Gone while a fetch is under way: the fetch ends without touching it.
     auto fetch = slow.fetchAndActivate();
-    auto late = std::make_unique<LocalRemoteConfig>(LocalRemoteConfigOptions{dataFolder(), m_clock, std::chrono::milliseconds(100)});
+    auto late = std::make_unique<LocalRemoteConfig>(
+        LocalRemoteConfigOptions{dataFolder(), m_clock, std::chrono::milliseconds(100)});
     auto lateFetch = late->fetchAndActivate();
     late.reset();
     EXPECT_FALSE(await(std::move(lateFetch)));

@@ -19,7 +19,10 @@ class LocalServicesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    static PasswordHashCost cheapHashing() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
+    static PasswordHashCost cheapHashing()
+    {
+        return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+    }
 
     LocalAccounts &accounts()
     {

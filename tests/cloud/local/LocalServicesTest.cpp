@@ -19,7 +19,8 @@ TEST_F(LocalServicesTest, CrashReportsAreOneJsonLineEachFromAnyThread)
 {
     ASSERT_TRUE(QDir().mkpath(dataFolder()));
     FileCrashReporter reporter(dataFolder(), m_clock);
-    reporter.recordError(QStringLiteral("Unhandled CloudError: unavailable"), QStringLiteral("frame 1\nframe 2"),
+    reporter.recordError(QStringLiteral("Unhandled CloudError: unavailable"),
+                         QStringLiteral("frame 1\nframe 2"),
                          {QStringLiteral("page: StudentsPage"), QStringLiteral("school: ABC")}, true);
 
     constexpr int threads = 4;
@@ -40,7 +41,8 @@ TEST_F(LocalServicesTest, CrashReportsAreOneJsonLineEachFromAnyThread)
     const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
     EXPECT_EQ(first.value(QStringLiteral("time")).toString(), QStringLiteral("2026-01-01T00:00:00Z"));
     EXPECT_TRUE(first.value(QStringLiteral("fatal")).toBool());
-    EXPECT_EQ(first.value(QStringLiteral("text")).toString(), QStringLiteral("Unhandled CloudError: unavailable"));
+    EXPECT_EQ(first.value(QStringLiteral("text")).toString(),
+              QStringLiteral("Unhandled CloudError: unavailable"));
     EXPECT_EQ(first.value(QStringLiteral("stack")).toString(), QStringLiteral("frame 1\nframe 2"));
     EXPECT_EQ(first.value(QStringLiteral("information")).toArray(),
               QJsonArray({QStringLiteral("page: StudentsPage"), QStringLiteral("school: ABC")}));
@@ -62,12 +64,14 @@ TEST_F(LocalServicesTest, OpensTheWholeBackendInOneFolder)
                 services.crashReporter && services.accountAdministration);
 
     // Administration and sign-in act on the same accounts, and either may outlive the other.
-    const QString uid = await(services.accountAdministration->createUser(QStringLiteral("admin@school.example"),
-                                                                          QStringLiteral("Admin-pass-1")));
+    const QString uid = await(services.accountAdministration->createUser(
+        QStringLiteral("admin@school.example"), QStringLiteral("Admin-pass-1")));
     int notifications = 0;
     QObject::connect(services.auth.get(), &AuthBackend::authStateChanged, [&] { ++notifications; });
-    EXPECT_EQ(await(services.auth->signIn(QStringLiteral("admin@school.example"), QStringLiteral("Admin-pass-1"))).uid,
-              uid);
+    EXPECT_EQ(
+        await(services.auth->signIn(QStringLiteral("admin@school.example"), QStringLiteral("Admin-pass-1")))
+            .uid,
+        uid);
     EXPECT_EQ(notifications, 1);
     await(services.accountAdministration->setDisabled(uid, true));
     EXPECT_FALSE(services.auth->currentUser().has_value());
@@ -82,6 +86,8 @@ TEST_F(LocalServicesTest, OpensTheWholeBackendInOneFolder)
         EXPECT_TRUE(QFileInfo::exists(dataFolder() + QLatin1Char('/') + QString::fromLatin1(name))) << name;
 
     // The folder belongs to one backend at a time.
-    EXPECT_EQ(errorCodeOf([&] { openLocalServices({dataFolder(), {}, m_clock, cheapHashing()}); }),
+    EXPECT_EQ(errorCodeOf([&] {
+                  openLocalServices({dataFolder(), {}, m_clock, cheapHashing()});
+              }),
               QStringLiteral("failed-precondition"));
 }
