@@ -32,6 +32,8 @@ inline const QString userCreationTasks = QStringLiteral("user_creation_tasks");
 inline const QString userDeletionTasks = QStringLiteral("user_deletion_tasks");
 inline const QString classSyncTasks = QStringLiteral("class_sync_tasks");
 inline const QString cleanupTasks = QStringLiteral("cleanup_tasks");
+inline const QString announcements = QStringLiteral("announcements");
+inline const QString homework = QStringLiteral("homework");
 } // namespace collection
 
 // The one document of a student's payment_overrides.
@@ -119,6 +121,9 @@ inline const QString userId = QStringLiteral("userId");
 inline const QString password = QStringLiteral("password");
 inline const QString adminUid = QStringLiteral("adminUid");
 inline const QString error = QStringLiteral("error");
+inline const QString processedAt = QStringLiteral("processedAt");
+// chat rooms
+inline const QString memberUids = QStringLiteral("memberUids");
 } // namespace field
 
 namespace role {
@@ -154,6 +159,13 @@ inline const QString resetParentPassword = QStringLiteral("resetParentPassword")
 inline const QString notificationTypePaymentReminder = QStringLiteral("payment_reminder");
 inline const QString settingTypeAboutSchool = QStringLiteral("about_school");
 inline const QString recordedByUnknownAdmin = QStringLiteral("unknown_admin");
+
+namespace chatRoomType {
+inline const QString classGroup = QStringLiteral("class_group");
+} // namespace chatRoomType
+
+// Files of a school live under "school_uploads/{schoolId}/" in the object storage.
+inline const QString schoolUploadsFolder = QStringLiteral("school_uploads");
 
 namespace videoStatus {
 inline const QString compressing = QStringLiteral("compressing");

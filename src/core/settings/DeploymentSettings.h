@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvella::core {
+
+enum class BackendKind { Local, Firebase };
+
+struct FirebaseOptions {
+    QString apiKey;
+    QString projectId;
+    QString storageBucket;
+    QString appId;
+    QString messagingSenderId;
+    QString authDomain;
+};
+
+// What one installation is configured with. Nothing here has a built-in value that could be a
+// secret: an absent setting stays absent.
+struct DeploymentSettings {
+    std::optional<QString> defaultTemporaryPassword;
+    QString storeUrl;
+    BackendKind backend = BackendKind::Local;
+    QString dataFolder; // the local backend's folder
+    FirebaseOptions firebase;
+    QString settingsFile; // where the file settings were read from (it may not exist)
+
+    // English descriptions of what is missing or wrong, for the command line and the log.
+    QStringList problems;
+    bool isComplete() const { return problems.isEmpty(); }
+};
+
+QString backendName(BackendKind kind);
+
+} // namespace orvella::core

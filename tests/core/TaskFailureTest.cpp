@@ -1,0 +1,214 @@
+#include "CoreFixture.h"
+
+#include <functional>
+
+namespace orvella::core::test {
+namespace {
+
+namespace f = m::field;
+namespace c = m::collection;
+
+// A failing task must leave documents, accounts and passwords exactly as they were.
+class TaskFailureTest : public ProcessorTest {
+public:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        addSchool(QStringLiteral("ABC"));
+        addSchool(QStringLiteral("XYZ"));
+        admin = addUser(QStringLiteral("admin@abc.org"), m::role::admin, QStringLiteral("ABC"),
+                        {{f::editModePasswordHash, QStringLiteral("hash")}});
+        teacher = addUser(QStringLiteral("teach@abc.org"), m::role::teacher, QStringLiteral("ABC"),
+                          {{f::assignedClassIds, ValueArray{QStringLiteral("c1")}}});
+        parent = addUser(QStringLiteral("parent@abc.org"), m::role::parent, QStringLiteral("ABC"));
+        otherAdmin = addUser(QStringLiteral("admin@xyz.org"), m::role::admin, QStringLiteral("XYZ"));
+        put(doc(c::users, parent).collection(c::linkedStudents).document(QStringLiteral("s1")),
+            {{f::studentId, QStringLiteral("s1")}});
+        put(c::students, QStringLiteral("s1"),
+            {{f::schoolId, QStringLiteral("ABC")}, {f::linkedParentUids, ValueArray{parent}}});
+        put(doc(c::students, QStringLiteral("s1")).collection(c::transactions).document(QStringLiteral("t")),
+            {{f::amountPaid, 10}});
+        put(c::announcements, QStringLiteral("a1"), {{f::schoolId, QStringLiteral("ABC")}});
+        put(c::chatRooms, QStringLiteral("c1"),
+            {{f::schoolId, QStringLiteral("XYZ")}, {f::name, QStringLiteral("Theirs")}});
+        put(doc(c::chatRooms, QStringLiteral("c1")).collection(c::messages).document(QStringLiteral("m")),
+            {{f::body, QStringLiteral("hi")}});
+        await(m_services.storage->putData(QStringLiteral("school_uploads/ABC/a.png"), QByteArrayLiteral("x"),
+                                          QString(), {}));
+    }
+
+    // Every document of the data collections (task collections left out), by path.
+    std::map<QString, ValueMap> documents()
+    {
+        std::map<QString, ValueMap> out;
+        const QList<std::pair<QString, QStringList>> tree{
+            {c::schools, {c::paymentPlans}},
+            {c::users, {c::notifications, c::linkedStudents}},
+            {c::students, {c::transactions, c::paymentOverrides}},
+            {c::classes, {}},
+            {c::subjects, {}},
+            {c::schoolSettings, {}},
+            {c::announcements, {}},
+            {c::homework, {}},
+            {c::galleries, {c::media}},
+            {c::classVideos, {}},
+            {c::chatRooms, {c::messages}}};
+        for (const auto &entry : tree) {
+            for (const DocumentSnapshot &d :
+                 await(store().getQuery(Query(CollectionPath::fromSegments({entry.first}))))) {
+                out[d.path().toString()] = d.data();
+                for (const QString &sub : entry.second)
+                    for (const DocumentSnapshot &child :
+                         await(store().getQuery(Query(d.path().collection(sub)))))
+                        out[child.path().toString()] = child.data();
+            }
+        }
+        return out;
+    }
+    QStringList accountStates()
+    {
+        QStringList out;
+        for (const AccountRecord &a : await(accounts().listUsers()))
+            out << a.uid + QLatin1Char(' ') + a.email +
+                       (a.disabled ? QStringLiteral(" disabled") : QString());
+        out.sort();
+        return out;
+    }
+
+    QString admin, teacher, parent, otherAdmin;
+};
+
+struct FailureCase {
+    const char *name;
+    std::function<QCoro::Task<DocumentPath>(TaskFailureTest &, const TaskRequest &)> request;
+    bool failStoreCommit = false; // the store refuses the task's batch
+    bool withoutTemporaryPassword = false;
+};
+
+TEST_F(TaskFailureTest, AFailedTaskIsMarkedAndChangesNothing)
+{
+    auto addTask = [](TaskFailureTest &t, QString collection, ValueMap fields) {
+        fields.insert(f::createdAt, Value::serverTimestamp());
+        return t.store().add(CollectionPath::fromSegments({collection}), std::move(fields));
+    };
+    const QList<FailureCase> cases{
+        {"school exists",
+         [](auto &, const TaskRequest &r) {
+             return r.createSchoolWithAdmin(QStringLiteral("ABC"), QStringLiteral("Again"),
+                                            QStringLiteral("N"), QStringLiteral("n@new.org"));
+         }},
+        {"admin e-mail taken",
+         [](auto &, const TaskRequest &r) {
+             return r.createSchoolWithAdmin(QStringLiteral("NEW"), QStringLiteral("New"), QStringLiteral("N"),
+                                            QStringLiteral("Admin@ABC.org"));
+         }},
+        {"new school's batch fails",
+         [](auto &, const TaskRequest &r) {
+             return r.createSchoolWithAdmin(QStringLiteral("NEW"), QStringLiteral("New"), QStringLiteral("N"),
+                                            QStringLiteral("n@new.org"));
+         },
+         true},
+        {"invalid school id",
+         [](auto &, const TaskRequest &r) {
+             return r.createSchoolWithAdmin(QStringLiteral("ab"), QStringLiteral("New"), QStringLiteral("N"),
+                                            QStringLiteral("n@new.org"));
+         }},
+        {"teacher e-mail taken",
+         [](auto &, const TaskRequest &r) {
+             return r.createTeacher(QStringLiteral("teach@abc.org"), QStringLiteral("T"),
+                                    QStringLiteral("ABC"));
+         }},
+        {"teacher's batch fails",
+         [](auto &, const TaskRequest &r) {
+             return r.createTeacher(QStringLiteral("t2@abc.org"), QStringLiteral("T"), QStringLiteral("ABC"));
+         },
+         true},
+        {"parents are not created by user creation",
+         [addTask](auto &t, const TaskRequest &) {
+             return addTask(t, c::userCreationTasks,
+                            {{f::email, QStringLiteral("p2@abc.org")},
+                             {f::password, temporaryPassword},
+                             {f::fullName, QStringLiteral("P")},
+                             {f::role, m::role::parent},
+                             {f::schoolId, QStringLiteral("ABC")}});
+         }},
+        {"deactivation's batch fails",
+         [](auto &, const TaskRequest &r) { return r.deactivateSchool(QStringLiteral("ABC")); }, true},
+        {"activating a missing school",
+         [](auto &, const TaskRequest &r) { return r.activateSchool(QStringLiteral("NOP")); }},
+        {"school deletion's batch fails",
+         [](auto &, const TaskRequest &r) { return r.deleteSchool(QStringLiteral("ABC")); }, true},
+        {"deleting a missing school",
+         [](auto &, const TaskRequest &r) { return r.deleteSchool(QStringLiteral("NOP")); }},
+        {"parent deletion of a teacher",
+         [](auto &t, const TaskRequest &r) {
+             return r.deleteParentAccount(t.teacher, QStringLiteral("ABC"));
+         }},
+        {"parent deletion's batch fails",
+         [](auto &t, const TaskRequest &r) { return r.deleteParentAccount(t.parent, QStringLiteral("ABC")); },
+         true},
+        {"user of another school",
+         [](auto &t, const TaskRequest &r) {
+             return r.deleteUserAccount(t.otherAdmin, QStringLiteral("ABC"));
+         }},
+        {"teacher deletion of an unknown user",
+         [](auto &, const TaskRequest &r) { return r.deleteTeacher(QStringLiteral("nobody")); }},
+        {"reset without a temporary password",
+         [](auto &t, const TaskRequest &r) { return r.resetUserPassword(t.teacher, QStringLiteral("ABC")); },
+         false, true},
+        {"parent reset of an admin",
+         [](auto &t, const TaskRequest &r) { return r.resetParentPassword(t.admin, QStringLiteral("ABC")); }},
+        {"edit-mode password of another school's user",
+         [](auto &t, const TaskRequest &r) {
+             return r.removeEditModePassword(t.admin, QStringLiteral("XYZ"));
+         }},
+        {"edit-mode password's batch fails",
+         [](auto &t, const TaskRequest &r) {
+             return r.removeEditModePassword(t.admin, QStringLiteral("ABC"));
+         },
+         true},
+        {"class chat of another school's room",
+         [](auto &t, const TaskRequest &r) {
+             return r.syncClassChat(QStringLiteral("c1"), QStringLiteral("Mine"), t.admin,
+                                    QStringLiteral("ABC"));
+         }},
+        {"cleanup's batch fails",
+         [](auto &t, const TaskRequest &r) { return r.cleanupSchoolData(QStringLiteral("ABC"), t.admin); },
+         true},
+        {"unknown task type",
+         [addTask](auto &t, const TaskRequest &) {
+             return addTask(
+                 t, c::superAdminTasks,
+                 {{f::taskType, QStringLiteral("formatDisk")}, {f::status, m::taskStatus::pending}});
+         }},
+    };
+
+    const std::map<QString, ValueMap> before = documents();
+    const QStringList accountsBefore = accountStates();
+    ASSERT_GT(before.size(), 10u);
+    for (const FailureCase &fc : cases) {
+        SCOPED_TRACE(fc.name);
+        makeProcessor(fc.withoutTemporaryPassword ? std::nullopt : std::optional<QString>(temporaryPassword));
+        m_failing->failNextCommit = fc.failStoreCommit;
+        m_clock->advanceMSecs(1000);
+        const DocumentPath path = await(fc.request(*this, requests()));
+        const DocumentSnapshot task = finish(path);
+
+        EXPECT_EQ(task.value(f::status).toString(), m::taskStatus::failed);
+        EXPECT_FALSE(task.value(f::error).toString().isEmpty());
+        EXPECT_TRUE(task.value(f::processedAt).isTimestamp());
+        EXPECT_FALSE(task.data().contains(f::adminPassword) || task.data().contains(f::password));
+        EXPECT_FALSE(m_failing->failNextCommit); // the failure really came from the task's batch
+        EXPECT_TRUE(documents() == before);
+        EXPECT_EQ(accountStates(), accountsBefore);
+    }
+    // Passwords and files are untouched too.
+    for (const char *email : {"admin@abc.org", "teach@abc.org", "parent@abc.org", "admin@xyz.org"})
+        EXPECT_EQ(signInCode(QString::fromUtf8(email), QStringLiteral("first-password")),
+                  QStringLiteral("none"))
+            << email;
+    EXPECT_EQ(await(m_services.storage->list(QStringLiteral("school_uploads/ABC/"))).size(), 1);
+}
+
+} // namespace
+} // namespace orvella::core::test
