@@ -70,30 +70,8 @@ AccountsEngine::~AccountsEngine() = default;
 void AccountsEngine::checkAndInitialise()
 {
     // Nothing is written before the file is known to be ours (or empty).
-    qint64 appId = 0;
-    qint64 tables = 0;
-    try {
-        appId = m_db->pragmaInt(QStringLiteral("application_id"));
-        SqliteStatement count(*m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        tables = count.step() ? count.int64(0) : 0;
-    } catch (const CloudError &error) {
-        throw CloudError::failedPrecondition(
-            QStringLiteral("The accounts file is not an Orvella accounts file (%1).").arg(error.message()));
-    }
-    const bool empty = appId == 0 && tables == 0;
-    if (!empty && appId != applicationId)
-        throw CloudError::failedPrecondition(
-            QStringLiteral("The accounts file is not an Orvella accounts file."));
-    if (!empty) {
-        const qint64 version = m_db->pragmaInt(QStringLiteral("user_version"));
-        if (version > schemaVersion)
-            throw CloudError::failedPrecondition(
-                QStringLiteral(
-                    "The accounts file was written by a newer version of Orvella (schema %1; this one "
-                    "reads up to %2). It was left untouched.")
-                    .arg(version)
-                    .arg(schemaVersion));
-    }
+    const bool empty =
+        m_db->checkOwnership(applicationId, schemaVersion, QStringLiteral("an Orvella accounts file"));
     m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_db->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -108,8 +86,7 @@ void AccountsEngine::checkAndInitialise()
         "CREATE TABLE password_resets(token_digest BLOB PRIMARY KEY,"
         " uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, expires_at INTEGER NOT NULL);"
         "CREATE INDEX password_resets_by_uid ON password_resets(uid);"));
-    m_db->exec(QStringLiteral("PRAGMA application_id=%1").arg(applicationId));
-    m_db->exec(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
+    m_db->stampOwnership(applicationId, schemaVersion);
     transaction.commit();
 }
 

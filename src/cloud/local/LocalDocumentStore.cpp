@@ -74,10 +74,7 @@ LocalDocumentStore::~LocalDocumentStore()
 template <typename T> QCoro::Task<T> LocalDocumentStore::deliver(QFuture<T> future)
 {
     const auto delay = m_delay;
-    // Never answer inside the call, even when the worker was quicker than the caller.
-    if (future.isFinished())
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    T result = co_await future;
+    T result = co_await SerialWorker::deliver(std::move(future));
     if (delay.count() > 0) {
         // A coarse timer may fire up to 5% early; the delay is a promise to tests.
         QTimer timer;
@@ -111,6 +108,12 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::getQuery(Query query)
 QCoro::Task<std::int64_t> LocalDocumentStore::count(Query query)
 {
     auto future = m_worker->run([query](StoreEngine &engine) { return engine.count(query); });
+    co_return co_await deliver(std::move(future));
+}
+
+QCoro::Task<QuerySnapshot> LocalDocumentStore::allDocuments()
+{
+    auto future = m_worker->run([](StoreEngine &engine) { return engine.allDocuments(); });
     co_return co_await deliver(std::move(future));
 }
 

@@ -53,6 +53,9 @@ public:
     ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                         ErrorHandler onError) override;
 
+    // Every document of every collection and subcollection, by collection path and id (export).
+    QCoro::Task<QuerySnapshot> allDocuments();
+
 private:
     struct Listener;
     LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<QLockFile> lock, std::unique_ptr<StoreWorker> worker);

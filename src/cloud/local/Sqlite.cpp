@@ -72,6 +72,40 @@ qint64 SqliteDatabase::pragmaInt(const QString &name)
     return statement.step() ? statement.int64(0) : 0;
 }
 
+bool SqliteDatabase::checkOwnership(qint64 applicationId, qint64 schemaVersion, const QString &description)
+{
+    qint64 appId = 0;
+    qint64 tables = 0;
+    try {
+        appId = pragmaInt(QStringLiteral("application_id"));
+        SqliteStatement count(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        tables = count.step() ? count.int64(0) : 0;
+    } catch (const CloudError &error) {
+        throw CloudError::failedPrecondition(
+            QStringLiteral("The file is not %1 (%2).").arg(description, error.message()));
+    }
+    const bool empty = appId == 0 && tables == 0;
+    if (!empty && appId != applicationId)
+        throw CloudError::failedPrecondition(QStringLiteral("The file is not %1.").arg(description));
+    if (!empty) {
+        const qint64 version = pragmaInt(QStringLiteral("user_version"));
+        if (version > schemaVersion)
+            throw CloudError::failedPrecondition(
+                QStringLiteral("The file was written by a newer version of Orvella (schema %1; this one reads "
+                               "up to %2). It was left untouched.")
+                    .arg(version)
+                    .arg(schemaVersion));
+        // Older schemas would be migrated by the caller, one version at a time.
+    }
+    return empty;
+}
+
+void SqliteDatabase::stampOwnership(qint64 applicationId, qint64 schemaVersion)
+{
+    exec(QStringLiteral("PRAGMA application_id=%1").arg(applicationId));
+    exec(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
+}
+
 SqliteStatement::SqliteStatement(SqliteDatabase &db, const QString &sql) : m_db(db), m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();

@@ -27,6 +27,11 @@ public:
     SqliteStatement &prepare(const QString &sql);
     qint64 lastInsertRowId() const;
     qint64 pragmaInt(const QString &name);
+    // Whether the file is empty and ready to be set up as `applicationId`'s file. Throws
+    // failed-precondition for another application's file or a newer schema; writes nothing.
+    bool checkOwnership(qint64 applicationId, qint64 schemaVersion, const QString &description);
+    // Marks a freshly set-up file as `applicationId`'s, at `schemaVersion`.
+    void stampOwnership(qint64 applicationId, qint64 schemaVersion);
     [[noreturn]] void fail(int rc, const QString &context) const;
     sqlite3 *handle() const { return m_db; }
 

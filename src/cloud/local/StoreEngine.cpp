@@ -160,29 +160,7 @@ StoreEngine::~StoreEngine() = default;
 void StoreEngine::checkAndInitialise(bool fresh)
 {
     // Nothing is written before the file is known to be ours (or empty).
-    qint64 appId = 0;
-    qint64 tables = 0;
-    try {
-        appId = m_db->pragmaInt(QStringLiteral("application_id"));
-        SqliteStatement count(*m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        tables = count.step() ? count.int64(0) : 0;
-    } catch (const CloudError &error) {
-        throw CloudError::failedPrecondition(
-            QStringLiteral("The store file is not an Orvella store (%1).").arg(error.message()));
-    }
-    const bool empty = appId == 0 && tables == 0;
-    if (!empty && appId != applicationId)
-        throw CloudError::failedPrecondition(QStringLiteral("The store file is not an Orvella store."));
-    if (!empty) {
-        const qint64 version = m_db->pragmaInt(QStringLiteral("user_version"));
-        if (version > schemaVersion)
-            throw CloudError::failedPrecondition(
-                QStringLiteral("The store was written by a newer version of Orvella (schema %1; this one reads "
-                               "up to %2). It was left untouched.")
-                    .arg(version)
-                    .arg(schemaVersion));
-        // Older schemas would be migrated here, one version at a time.
-    }
+    const bool empty = m_db->checkOwnership(applicationId, schemaVersion, QStringLiteral("an Orvella store"));
     m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_db->exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
@@ -205,8 +183,7 @@ void StoreEngine::createSchema()
         " value BLOB NOT NULL, doc_id TEXT NOT NULL, doc INTEGER NOT NULL,"
         " PRIMARY KEY(coll, field, kind, value, doc_id)) WITHOUT ROWID;"
         "CREATE TABLE composite_indexes(id INTEGER PRIMARY KEY, signature TEXT NOT NULL UNIQUE);"));
-    m_db->exec(QStringLiteral("PRAGMA application_id=%1").arg(applicationId));
-    m_db->exec(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
+    m_db->stampOwnership(applicationId, schemaVersion);
     transaction.commit();
 }
 
@@ -897,6 +874,19 @@ std::int64_t StoreEngine::count(const Query &query)
     std::int64_t n = 0;
     execute(query, true, &n);
     return n;
+}
+
+QuerySnapshot StoreEngine::allDocuments()
+{
+    SqliteStatement statement(*m_db, QStringLiteral("SELECT c.path, d.doc_id, d.data, d.update_time FROM documents AS d "
+                                                    "JOIN collections AS c ON c.id = d.coll ORDER BY c.path, d.doc_id"));
+    QuerySnapshot documents;
+    while (statement.step()) {
+        const DocumentPath path = CollectionPath::parse(statement.text(0)).document(statement.text(1));
+        documents.append(DocumentSnapshot(path, true, DocumentCodec::decode(statement.blob(2)),
+                                          fromNanos(statement.int64(3))));
+    }
+    return documents;
 }
 
 } // namespace orvella::cloud::local

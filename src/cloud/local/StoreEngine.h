@@ -38,6 +38,8 @@ public:
     QuerySnapshot runQuery(const Query &query);
     std::int64_t count(const Query &query);
     ChangeSet commit(const WriteBatch &batch, Timestamp now);
+    // Every document of every collection, by collection path and id: for a whole-store export.
+    QuerySnapshot allDocuments();
 
     static constexpr int schemaVersion = 1;
     static constexpr qint64 applicationId = 0x4F52564C; // "ORVL"

@@ -1,48 +1,27 @@
 #pragma once
 
+#include "SerialWorker.h"
 #include "StoreEngine.h"
-
-#include "cloud/CloudError.h"
-
-#include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <type_traits>
 
 namespace orvella::cloud::local {
 
-// Runs the engine's work on one thread of its own, one job after the other.
+// The document store's engine on a serial worker of its own: jobs get the engine.
 class StoreWorker {
 public:
-    explicit StoreWorker(std::unique_ptr<StoreEngine> engine) : m_engine(std::move(engine))
-    {
-        m_pool.setMaxThreadCount(1);
-        m_pool.setExpiryTimeout(-1);
-    }
-    ~StoreWorker() { m_pool.waitForDone(); }
-    StoreWorker(const StoreWorker &) = delete;
-    StoreWorker &operator=(const StoreWorker &) = delete;
+    explicit StoreWorker(std::unique_ptr<StoreEngine> engine) : m_engine(std::move(engine)) {}
 
     template <typename Job> auto run(Job job) -> QFuture<std::invoke_result_t<Job, StoreEngine &>>
     {
-        using Result = std::invoke_result_t<Job, StoreEngine &>;
-        return QtConcurrent::run(&m_pool, [engine = m_engine.get(), job = std::move(job)]() -> Result {
-            try {
-                return job(*engine);
-            } catch (const CloudError &) {
-                throw;
-            } catch (const std::exception &e) {
-                // Anything else would reach the caller as an anonymous QUnhandledException.
-                throw CloudError::internal(QString::fromUtf8(e.what()));
-            }
-        });
+        return m_worker->run([engine = m_engine.get(), job = std::move(job)]() { return job(*engine); });
     }
 
 private:
     std::unique_ptr<StoreEngine> m_engine;
-    QThreadPool m_pool;
+    // Declared after the engine, so destroyed first: it finishes the jobs under way.
+    std::unique_ptr<SerialWorker> m_worker = std::make_unique<SerialWorker>();
 };
 
 } // namespace orvella::cloud::local
