@@ -1,0 +1,334 @@
+#include "CtlFixture.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QStringList words(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *w : list)
+        result << QString::fromUtf8(w);
+    return result;
+}
+
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+} // namespace
+
+using InitTest = CtlFixture;
+
+TEST_F(InitTest, CreatesTheOperatorOnceAndRefusesASecondInit)
+{
+    const Result first = ok(words({"init"}));
+    const QRegularExpression passwordLine(s(R"(Password:\s+(\S+))"));
+    const auto match = passwordLine.match(first.out);
+    ASSERT_TRUE(match.hasMatch()) << first.out.toStdString();
+    const QString password = match.captured(1);
+    EXPECT_TRUE(first.out.contains(s("operator@orvella.local")));
+    EXPECT_EQ(first.out.count(password), 1) << "the password is shown once";
+
+    // The passwords are kept for the owner only, and the settings hold a temporary password.
+    const QString credentials = QDir(folder()).filePath(s("credentials.txt"));
+    const QFileDevice::Permissions ownerGroupOther =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(credentials).permissions() & ownerGroupOther,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString kept = QString::fromUtf8(readFile(credentials));
+    EXPECT_TRUE(kept.contains(password));
+    const QString temporary = QSettings(QDir(folder()).filePath(s("settings.ini")), QSettings::IniFormat)
+                                  .value(s("defaultTemporaryPassword"))
+                                  .toString();
+    EXPECT_GE(temporary.size(), 12);
+    EXPECT_TRUE(kept.contains(temporary));
+
+    const Result accounts = ok(words({"accounts", "list"}));
+    ASSERT_EQ(accounts.lines().size(), 1);
+    EXPECT_EQ(accounts.lines().first().value(s("email")).toString(), s("operator@orvella.local"));
+    EXPECT_EQ(accounts.lines().first().value(s("role")).toString(), s("superadmin"));
+    EXPECT_FALSE(accounts.out.contains(password));
+
+    const Result second = run(words({"init"}));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(s("already initialised"))) << second.err.toStdString();
+    EXPECT_TRUE(second.out.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(readFile(credentials)), kept);
+
+    // --force hands out a new operator password and keeps the one account.
+    const Result forced = ok(words({"init", "--force"}));
+    const QString newPassword = passwordLine.match(forced.out).captured(1);
+    EXPECT_FALSE(newPassword.isEmpty());
+    EXPECT_NE(newPassword, password);
+    EXPECT_EQ(ok(words({"accounts", "list"})).lines().size(), 1);
+}
+
+using DocsTest = CtlFixture;
+
+TEST_F(DocsTest, PlainJsonWithTagsRoundTripsAndQueriesFilterOrderAndCount)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const char *student = R"({"studentName": "Aram Ahmed", "status": "active", "age": 12, "height": 1.5,
+        "big": 9007199254740993, "createdAt": {"$timestamp": "2026-09-01T08:00:00.123456Z"},
+        "photo": {"$bytes": "AAEC/w=="}, "tags": ["a", 1, null, true], "address": {"city": "هەولێر"}})";
+    ok({s("docs"), s("set"), s("students/s1"), s(student)});
+    ok({s("docs"), s("set"), s("students/s2"),
+        s(R"({"studentName": "Baran", "status": "active", "age": 9})")});
+    ok({s("docs"), s("set"), s("students/s3"),
+        s(R"({"studentName": "Zana", "status": "archived", "age": 15})")});
+
+    const QList<QJsonObject> got = ok(words({"docs", "get", "students/s1"})).lines();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got.first().value(s("path")).toString(), s("students/s1"));
+    EXPECT_EQ(got.first().value(s("data")).toObject(), object(student));
+
+    // The typed view shows what the tags and numbers became.
+    const QJsonObject typed =
+        ok(words({"docs", "get", "students/s1", "--typed"})).lines().first().value(s("data")).toObject();
+    EXPECT_EQ(typed.value(s("age")).toObject(), object(R"({"integerValue": "12"})"));
+    EXPECT_EQ(typed.value(s("height")).toObject(), object(R"({"doubleValue": 1.5})"));
+    EXPECT_EQ(typed.value(s("big")).toObject(), object(R"({"integerValue": "9007199254740993"})"));
+    EXPECT_EQ(typed.value(s("createdAt")).toObject(),
+              object(R"({"timestampValue": "2026-09-01T08:00:00.123456Z"})"));
+    EXPECT_EQ(typed.value(s("photo")).toObject(), object(R"({"bytesValue": "AAEC/w=="})"));
+
+    const Result query = ok({s("docs"), s("query"), s("students"), s("--where"), s("age"), s(">"), s("5"),
+                             s("--order"), s("age"), s("desc"), s("--limit"), s("2")});
+    QStringList paths;
+    for (const QJsonObject &line : query.lines())
+        paths << line.value(s("path")).toString();
+    EXPECT_EQ(paths, words({"students/s3", "students/s1"}));
+    EXPECT_EQ(ok({s("docs"), s("count"), s("students"), s("--where"), s("status"), s("=="), s(R"("active")")})
+                  .out.trimmed(),
+              s("2"));
+    EXPECT_EQ(
+        ok({s("docs"), s("count"), s("students"), s("--where"), s("age"), s(">="), s("10")}).out.trimmed(),
+        s("2"));
+    EXPECT_EQ(ok({s("docs"), s("count"), s("students"), s("--where"), s("tags"), s("array-contains"), s("1")})
+                  .out.trimmed(),
+              s("1"));
+    EXPECT_EQ(ok({s("docs"), s("count"), s("students"), s("--where"), s("createdAt"), s("<"),
+                  s(R"({"$timestamp": "2026-09-01T08:00:00.2Z"})")})
+                  .out.trimmed(),
+              s("1"));
+    EXPECT_EQ(ok({s("docs"), s("count"), s("students"), s("--where"), s("studentName"), s("in"),
+                  s(R"(["Zana", "Baran"])")})
+                  .out.trimmed(),
+              s("2"));
+
+    // Merge keeps other fields; update takes field paths; add makes an id; delete removes.
+    ok({s("docs"), s("set"), s("students/s2"), s(R"({"age": 10})"), s("--merge")});
+    ok({s("docs"), s("update"), s("students/s1"), s(R"({"address.city": "Duhok"})")});
+    EXPECT_EQ(ok(words({"docs", "get", "students/s2"})).lines().first().value(s("data")).toObject(),
+              object(R"({"studentName": "Baran", "status": "active", "age": 10})"));
+    EXPECT_EQ(ok(words({"docs", "get", "students/s1"})).lines().first()[s("data")][s("address")].toObject(),
+              object(R"({"city": "Duhok"})"));
+    const QString added =
+        ok({s("docs"), s("add"), s("students/s1/transactions"), s(R"({"amountPaid": 400.5})")})
+            .lines()
+            .first()
+            .value(s("path"))
+            .toString();
+    EXPECT_TRUE(QRegularExpression(s("^students/s1/transactions/[A-Za-z0-9]{20}$")).match(added).hasMatch())
+        << added.toStdString();
+    ok({s("docs"), s("set"), s("students/s4"),
+        s(R"({"n": {"integerValue": "7"}, "d": {"doubleValue": "NaN"}})"), s("--typed")});
+    EXPECT_EQ(
+        ok(words({"docs", "get", "students/s4", "--typed"})).lines().first().value(s("data")).toObject(),
+        object(R"({"n": {"integerValue": "7"}, "d": {"doubleValue": "NaN"}})"));
+    ok(words({"docs", "delete", "students/s3"}));
+    const Result gone = run(words({"docs", "get", "students/s3"}));
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_TRUE(gone.err.contains(s("No document"))) << gone.err.toStdString();
+}
+
+using TransferTest = CtlFixture;
+
+TEST_F(TransferTest, ExportImportExportIsByteForByteAndImportRefusesANonEmptyStore)
+{
+    const QString source = folder(s("source"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    ok({s("docs"), s("set"), s("schools/DEM"), s(R"({"name": "Demo", "isActive": true})")}, source);
+    ok({s("docs"), s("set"), s("schools/DEM/payment_plans/p1"),
+        s(R"({"installments": [{"amount": 400.0, "dueDate": {"$timestamp": "2026-10-01T00:00:00.000001Z"}}],
+              "totalAmount": 1e300, "empty": {}, "none": [], "neg": -0.5, "small": -9223372036854775808})")},
+       source);
+    ok({s("docs"), s("set"), s("students/x"),
+        s(R"({"d": {"doubleValue": "-Infinity"}, "b": {"bytesValue": ""}})"), s("--typed")},
+       source);
+    const QByteArray first = exported(source);
+    EXPECT_TRUE(first.contains("schools/DEM/payment_plans/p1"));
+    EXPECT_TRUE(first.contains("\"timestampValue\": \"2026-10-01T00:00:00.000001Z\""));
+
+    const QString file = folder(s("first.json"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(first);
+    }
+    const QString copy = folder(s("copy"));
+    ASSERT_TRUE(QDir().mkpath(copy));
+    ok({s("import"), file}, copy);
+    EXPECT_EQ(exported(copy), first);
+
+    // A store with data is not overwritten unless asked; with --force it ends as the file says.
+    ok({s("docs"), s("set"), s("students/extra"), s(R"({"a": 1})")}, copy);
+    const QByteArray before = exported(copy);
+    const Result refused = run({s("import"), file}, copy);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(s("not empty"))) << refused.err.toStdString();
+    EXPECT_EQ(exported(copy), before);
+    ok({s("import"), file, s("--force")}, copy);
+    EXPECT_EQ(exported(copy), first);
+}
+
+using BadInputTest = CtlFixture;
+
+TEST_F(BadInputTest, IsRefusedWithAMessageAndChangesNothing)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ok({s("docs"), s("set"), s("students/a"), s(R"({"status": "active", "classId": "c1", "createdAt": 1})")});
+    const QString notAnExport = folder(s("not-an-export.json"));
+    {
+        QFile f(notAnExport);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            R"({"documents": [{"path": "students/a", "fields": {"x": {"unknownValue": 1}}}], "format": "orvella-store-export", "version": 1})");
+    }
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString message;
+    };
+    const QList<Case> cases{
+        {{s("docs"), s("set"), s("students/a"), s(R"({"status": )")}, 2, s("not valid JSON")},
+        {{s("docs"), s("set"), s("students/a"), s("[1, 2]")}, 2, s("JSON object")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"t": {"$timestamp": "yesterday"}})")},
+         2,
+         s("RFC 3339")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"b": {"$bytes": "@@"}})")}, 2, s("base64")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"x": {"stringValue": 1, "y": 2}})"), s("--typed")},
+         2,
+         s("typed value")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"__name__": 1})")}, 2, s("reserved")},
+        {{s("docs"), s("get"), s("students")}, 2, s("Invalid path")},
+        {{s("docs"), s("set"), s("students//a"), s("{}")}, 2, s("empty segment")},
+        {{s("docs"), s("set"), s("studnets/a"), s("{}")}, 2, s("Unknown collection \"studnets\"")},
+        {{s("docs"), s("set"), s("classes/c1/transactions/t"), s("{}")},
+         2,
+         s("Unknown collection \"transactions\"")},
+        {{s("docs"), s("query"), s("students"), s("--where"), s("status"), s("!="), s(R"("x")")},
+         2,
+         s("Unknown operator")},
+        {{s("docs"), s("query"), s("students"), s("--where"), s("status"), s("=="), s("active")},
+         2,
+         s("not valid JSON")},
+        {{s("docs"), s("query"), s("students"), s("--limit"), s("0")}, 2, s("--limit")},
+        {{s("docs"), s("query"), s("students"), s("--where"), s("status")}, 2, s("needs 3 value")},
+        {{s("docs"), s("get"), s("students/a"), s("--frob")}, 2, s("Unknown option")},
+        {{s("docs"), s("frob")}, 2, s("Unknown docs command")},
+        {{s("frobnicate")}, 2, s("Unknown command")},
+        {{s("import"), notAnExport, s("--force")}, 2, s("students/a")},
+        {{s("docs"), s("update"), s("students/missing"), s(R"({"a": 1})")}, 1, s("not-found")},
+        {{s("docs"), s("query"), s("students"), s("--where"), s("classId"), s("=="), s(R"("c1")"),
+          s("--order"), s("createdAt"), s("desc")},
+         1,
+         s("index")},
+        {{s("accounts"), s("reset-password"), s("nobody@orvella.local"), s("--password"), s("Secret-1234")},
+         1,
+         s("no account")},
+        {{s("tasks"), s("list"), s("--collection"), s("students")}, 2, s("not a task collection")},
+    };
+    const QByteArray before = exported(folder());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith(s("orvellactl: "))) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_FALSE(result.err.contains(s("Secret-1234")));
+    }
+    EXPECT_EQ(exported(folder()), before);
+
+    // Nothing but init creates a data folder.
+    const QString missing = folder(s("missing"));
+    for (const QStringList &arguments :
+         {words({"docs", "get", "students/a"}), words({"seed-demo"}), words({"accounts", "list"}),
+          words({"process-tasks", "--once"}), words({"export", "out.json"})}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Result result = run(arguments, missing);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(s("no data folder"))) << result.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}
+
+using TasksTest = CtlFixture;
+
+TEST_F(TasksTest, ProcessesPendingTasksOnceAndNeverShowsTheirPasswords)
+{
+    ok(words({"init"}));
+    const QString secret = s("Handed-Over-9xQ");
+    ok({s("docs"), s("set"), s("super_admin_tasks/t1"),
+        s(R"({"taskType": "createSchoolWithAdmin", "schoolId": "NEW", "schoolName": "New School",
+              "adminFullName": "Lana Aziz", "adminEmail": "lana@new.orvella.local", "adminPassword": "%1",
+              "status": "pending", "createdAt": {"$timestamp": "2026-01-01T00:00:00Z"}})")
+            .arg(secret)});
+    ok({s("docs"), s("set"), s("super_admin_tasks/t2"),
+        s(R"({"taskType": "activateSchool", "schoolId": "NOPE", "status": "pending",
+              "createdAt": {"$timestamp": "2026-01-02T00:00:00Z"}})")});
+
+    const Result pending = ok(words({"tasks", "list"}));
+    ASSERT_EQ(pending.lines().size(), 2);
+    EXPECT_EQ(pending.lines().first().value(s("status")).toString(), s("pending"));
+    EXPECT_FALSE(pending.out.contains(secret));
+    EXPECT_FALSE(ok(words({"docs", "get", "super_admin_tasks/t1"})).out.contains(secret));
+
+    const Result processed = ok(words({"process-tasks", "--once"}));
+    EXPECT_EQ(processed.lines().size(), 2) << processed.out.toStdString();
+    const QList<QJsonObject> tasks =
+        ok(words({"tasks", "list", "--collection", "super_admin_tasks"})).lines();
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks.at(0).value(s("status")).toString(), s("done"));
+    EXPECT_EQ(tasks.at(1).value(s("status")).toString(), s("failed"));
+    EXPECT_FALSE(tasks.at(1).value(s("error")).toString().isEmpty());
+    EXPECT_EQ(ok(words({"docs", "get", "schools/NEW"})).lines().first()[s("data")][s("name")].toString(),
+              s("New School"));
+    EXPECT_TRUE(ok(words({"accounts", "list"})).out.contains(s("lana@new.orvella.local")));
+}
+
+TEST_F(TasksTest, ProcessorRunsUntilInterruptedAndHoldsTheFolder)
+{
+    ok(words({"init"}));
+    std::unique_ptr<QProcess> processor(start(words({"process-tasks"}), folder()));
+    processor->setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(processor->waitForStarted());
+    // It says so on stderr once it has the folder.
+    QByteArray said;
+    while (!said.contains("Processing") && processor->waitForReadyRead(60'000))
+        said += processor->readAllStandardError();
+    ASSERT_TRUE(said.contains("Processing")) << said.toStdString();
+
+    const Result refused = run(words({"docs", "get", "users/x"}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(s("in use by another process"))) << refused.err.toStdString();
+
+    processor->terminate();
+    ASSERT_TRUE(processor->waitForFinished(60'000));
+    EXPECT_EQ(processor->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(processor->exitCode(), 0);
+}
