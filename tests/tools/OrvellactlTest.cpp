@@ -251,6 +251,9 @@ TEST_F(BadInputTest, IsRefusedWithAMessageAndChangesNothing)
          1,
          s("no account")},
         {{s("tasks"), s("list"), s("--collection"), s("students")}, 2, s("not a task collection")},
+        {{s("accounts"), s("redeem-reset"), s("no-such-token"), s("Secret-1234")},
+         1,
+         s("invalid-action-code")},
     };
     const QByteArray before = exported(folder());
     for (const Case &c : cases) {
