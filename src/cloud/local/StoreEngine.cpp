@@ -165,7 +165,7 @@ void StoreEngine::checkAndInitialise(bool fresh)
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_db->exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     m_db->exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    m_db->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    m_db->exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
     if (empty || fresh)
         createSchema();
 }
@@ -312,11 +312,13 @@ qint64 StoreEngine::fieldId(const QString &canonicalPath)
     return id;
 }
 
-QList<StoreEngine::FieldEntry> StoreEngine::fieldEntries(const ValueMap &data)
+QList<StoreEngine::FieldEntry> StoreEngine::fieldEntries(const ValueMap &data, const QSet<QString> *onlyFields)
 {
     QList<FieldEntry> entries;
     std::function<void(const QString &, const ValueMap &)> collect = [&](const QString &prefix, const ValueMap &map) {
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (onlyFields && prefix.isEmpty() && !onlyFields->contains(it.key()))
+                continue;
             const QString path = appendSegment(prefix, it.key());
             const qint64 field = fieldId(path);
             entries.append(FieldEntry{field, 0, IndexKey::encode(it.value())});
@@ -366,9 +368,20 @@ QList<QList<QByteArray>> StoreEngine::compositeEntries(const CompositeTable &tab
 void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup, const QString &docId, qint64 rowid,
                                     const ValueMap *oldData, const ValueMap *newData)
 {
-    // Only the entries that differ are touched, so that a one-field update stays cheap.
-    const QList<FieldEntry> oldEntries = oldData ? fieldEntries(*oldData) : QList<FieldEntry>();
-    const QList<FieldEntry> newEntries = newData ? fieldEntries(*newData) : QList<FieldEntry>();
+    // Only the entries that differ are touched, and only the changed fields are looked at, so that a
+    // one-field update stays cheap.
+    QSet<QString> changed;
+    if (oldData && newData) {
+        for (auto it = oldData->cbegin(); it != oldData->cend(); ++it)
+            if (const auto other = newData->constFind(it.key()); other == newData->cend() || !(*other == *it))
+                changed.insert(it.key());
+        for (auto it = newData->cbegin(); it != newData->cend(); ++it)
+            if (!oldData->contains(it.key()))
+                changed.insert(it.key());
+    }
+    const QSet<QString> *only = oldData && newData ? &changed : nullptr;
+    const QList<FieldEntry> oldEntries = oldData ? fieldEntries(*oldData, only) : QList<FieldEntry>();
+    const QList<FieldEntry> newEntries = newData ? fieldEntries(*newData, only) : QList<FieldEntry>();
     QList<FieldEntry> removed;
     QList<FieldEntry> added;
     std::set_difference(oldEntries.begin(), oldEntries.end(), newEntries.begin(), newEntries.end(),
@@ -399,6 +412,10 @@ void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup,
     for (const auto &table : std::as_const(m_composites)) {
         if (table->definition.collectionGroup != collectionGroup)
             continue;
+        if (oldData && newData &&
+            std::all_of(table->definition.fields.cbegin(), table->definition.fields.cend(),
+                        [&](const IndexField &f) { return lookupField(*oldData, f.field) == lookupField(*newData, f.field); }))
+            continue; // none of its fields changed
         auto oldTuples = oldData ? compositeEntries(*table, *oldData) : QList<QList<QByteArray>>();
         auto newTuples = newData ? compositeEntries(*table, *newData) : QList<QList<QByteArray>>();
         std::sort(oldTuples.begin(), oldTuples.end());

@@ -61,7 +61,8 @@ private:
     qint64 ensureCollectionId(const CollectionPath &path);
     qint64 fieldId(const QString &canonicalPath);
 
-    QList<FieldEntry> fieldEntries(const ValueMap &data);
+    // Entries of every field, or of the top-level fields named in `onlyFields` (and below them).
+    QList<FieldEntry> fieldEntries(const ValueMap &data, const QSet<QString> *onlyFields = nullptr);
     QList<QList<QByteArray>> compositeEntries(const CompositeTable &table, const ValueMap &data);
     void writeIndexEntries(qint64 coll, const QString &collectionGroup, const QString &docId, qint64 rowid,
                            const ValueMap *oldData, const ValueMap *newData);
