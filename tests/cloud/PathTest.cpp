@@ -1,4 +1,5 @@
 #include "cloud/CloudError.h"
+#include "support/ErrorCode.h"
 #include "cloud/Path.h"
 #include "cloud/Query.h"
 #include "cloud/WriteBatch.h"
@@ -9,20 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace orvella::cloud;
-
-namespace {
-
-template <typename F> QString errorCodeOf(F &&f)
-{
-    try {
-        f();
-    } catch (const CloudError &e) {
-        return e.code();
-    }
-    return QStringLiteral("none");
-}
-
-} // namespace
 
 TEST(Paths, BadPathsAreInvalidArgumentsNotCrashes)
 {

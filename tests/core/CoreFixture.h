@@ -5,6 +5,7 @@
 #include "core/tasks/LocalTaskProcessor.h"
 #include "core/tasks/TaskRequest.h"
 #include "support/Await.h"
+#include "support/ErrorCode.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@ inline const QString temporaryPassword = QStringLiteral("Temp-Pass-4711");
 inline DocumentPath doc(const QString &collection, const QString &id)
 {
     return CollectionPath::fromSegments(QStringList{collection}).document(id);
-}
-
-template <typename F> QString errorCodeOf(F &&f)
-{
-    try {
-        f();
-    } catch (const CloudError &e) {
-        return e.code();
-    }
-    return QStringLiteral("none");
 }
 
 // Passes everything to the real store, but can refuse the next commit: how a store failure in the

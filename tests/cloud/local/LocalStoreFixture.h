@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Await.h"
+#include "support/ErrorCode.h"
 
 #include "cloud/local/LocalDocumentStore.h"
 
@@ -43,15 +44,5 @@ protected:
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     std::unique_ptr<LocalDocumentStore> m_store;
 };
-
-template <typename F> QString errorCodeOf(F &&f)
-{
-    try {
-        f();
-    } catch (const CloudError &e) {
-        return e.code();
-    }
-    return QStringLiteral("none");
-}
 
 } // namespace orvella::cloud::local::test
