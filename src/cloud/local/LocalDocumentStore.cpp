@@ -6,6 +6,8 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QTimer>
@@ -31,8 +33,12 @@ std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions o
     if (options.dataFolder.isEmpty())
         throw CloudError::invalidArgument(QStringLiteral("No data folder was given for the local store."));
     const QString folder = QDir(options.dataFolder).absolutePath();
+    const bool created = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         throw CloudError::unavailable(QStringLiteral("Cannot create the data folder \"%1\".").arg(folder));
+    // The folder holds a school's personal data: only its owner may look in.
+    if (created)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/store.lock"));
     lock->setStaleLockTime(0); // only a lock whose process is gone is stale
