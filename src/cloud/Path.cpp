@@ -20,7 +20,8 @@ void validateSegment(const QString &segment, const QString &path)
         throw CloudError::invalidArgument(QStringLiteral("Path segment \"%1\" is not allowed.").arg(segment));
     if (segment.size() > 4 && segment.startsWith(QStringLiteral("__")) && segment.endsWith(QStringLiteral("__")))
         throw CloudError::invalidArgument(QStringLiteral("Path segment \"%1\" is reserved.").arg(segment));
-    if (segment.toUtf8().size() > 1500)
+    // A UTF-16 unit is at most three UTF-8 bytes: most segments need no conversion to be checked.
+    if (segment.size() > 500 && segment.toUtf8().size() > 1500)
         throw CloudError::invalidArgument(QStringLiteral("Path segment is longer than 1500 bytes."));
 }
 
