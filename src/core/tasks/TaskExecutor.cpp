@@ -129,6 +129,26 @@ QCoro::Task<> undoCreateAccount(ServicesPtr s, QString uid)
     }
 }
 
+// The steps after creating an account: disable it if asked, then commit the task's batch. On any
+// failure the new account goes again, so that the task changes nothing.
+QCoro::Task<> completeNewAccount(ServicesPtr s, QString uid, WriteBatch batch, bool disable)
+{
+    std::exception_ptr failure;
+    try {
+        if (disable) {
+            co_await s->accounts.setDisabled(uid, true);
+            check(*s);
+        }
+        co_await commit(s, std::move(batch));
+    } catch (const CloudError &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await undoCreateAccount(s, uid);
+        std::rethrow_exception(failure);
+    }
+}
+
 QCoro::Task<> undoSetDisabled(ServicesPtr s, QString uid, bool disabled)
 {
     if (s->stopped)
@@ -189,16 +209,7 @@ QCoro::Task<> createSchoolWithAdmin(ServicesPtr s, DocumentSnapshot task, ValueM
                                                    {field::schoolPrefix, schoolId},
                                                    {field::createdAt, Value::serverTimestamp()}});
     batch.update(task.path(), completion);
-    std::exception_ptr failure;
-    try {
-        co_await commit(s, std::move(batch));
-    } catch (const CloudError &) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await undoCreateAccount(s, uid);
-        std::rethrow_exception(failure);
-    }
+    co_await completeNewAccount(s, uid, std::move(batch), false);
 }
 
 QCoro::Task<> setSchoolActive(ServicesPtr s, DocumentSnapshot task, ValueMap completion, bool active)
@@ -422,24 +433,11 @@ QCoro::Task<> createUserFromTask(ServicesPtr s, DocumentSnapshot task, ValueMap 
 
     const QString uid = co_await s->accounts.createUser(email, password);
     check(*s);
-    std::exception_ptr failure;
-    try {
-        // Users of an inactive school cannot sign in, new ones included.
-        if (schoolInactive) {
-            co_await s->accounts.setDisabled(uid, true);
-            check(*s);
-        }
-        WriteBatch batch;
-        batch.set(documentOf(collection::users, uid), profile);
-        batch.update(task.path(), completion);
-        co_await commit(s, std::move(batch));
-    } catch (const CloudError &) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await undoCreateAccount(s, uid);
-        std::rethrow_exception(failure);
-    }
+    WriteBatch batch;
+    batch.set(documentOf(collection::users, uid), profile);
+    batch.update(task.path(), completion);
+    // Users of an inactive school cannot sign in, new ones included.
+    co_await completeNewAccount(s, uid, std::move(batch), schoolInactive);
 }
 
 QCoro::Task<> resetPassword(ServicesPtr s, DocumentSnapshot task, ValueMap completion, QString requiredRole)
