@@ -38,9 +38,11 @@ AmountField::AmountField(QWidget *parent) : QLineEdit(parent)
     // Only edits by the user pass through the rule; text set by the program (a stored amount that
     // may carry a fraction) is shown as given.
     connect(this, &QLineEdit::textEdited, this, &AmountField::applyRule);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+    // Remembers the last good text, for refusing an edit. Qt reports an edit as textEdited and
+    // only then as textChanged, carrying the raw edited text, so read the field's current text.
+    connect(this, &QLineEdit::textChanged, this, [this] {
         if (!m_applying)
-            m_accepted = text;
+            m_accepted = text();
     });
 }
 
