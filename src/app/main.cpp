@@ -1,56 +1,55 @@
+#include "AppEnvironment.h"
+#include "AppRoot.h"
+#include "CrashHooks.h"
+#include "OrvellaApplication.h"
+#include "Version.h"
 #include "cloud/CloudError.h"
-#include "cloud/IndexDefinitions.h"
-#include "cloud/local/LocalDocumentStore.h"
+#include "core/device/KeychainCredentialStore.h"
+#include "core/device/SettingsPreferenceStore.h"
+#include "core/log/Log.h"
+#include "core/settings/SettingsLoader.h"
+#include "features/chat/BackgroundMessageHandler.h"
+#include "ui/Theme.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QStandardPaths>
 
-using namespace orvella::cloud;
-
-namespace {
-
-QString dataFolder()
-{
-    const QString fromEnvironment = qEnvironmentVariable("ORVELLA_DATA_DIR");
-    return fromEnvironment.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                     : fromEnvironment;
-}
-
-QList<CompositeIndex> bundledIndexes()
-{
-    QFile file(QStringLiteral(":/cloud/firestore.indexes.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw CloudError::internal(QStringLiteral("The bundled index definitions are missing."));
-    return parseIndexDefinitions(file.readAll());
-}
-
-} // namespace
+using namespace orvella;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // 1. The toolkit first. (Screen orientation has no meaning on the desktop.)
+    app::OrvellaApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
+    QApplication::setOrganizationName(QStringLiteral("Orvella"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvella"));
+    QApplication::setApplicationVersion(QString::fromLatin1(app::applicationVersion));
+    ui::Theme::registerFonts();
+    ui::Theme::applyTheme(application);
 
-    std::unique_ptr<local::LocalDocumentStore> store;
+    // 2. The cloud project: without it the program does not start.
+    app::EnvironmentOptions options;
+    options.settings = core::SettingsLoader::load();
+    options.preferences = std::make_unique<core::SettingsPreferenceStore>();
+    options.secureStore = std::make_unique<core::KeychainCredentialStore>();
+    std::unique_ptr<app::AppEnvironment> environment;
     try {
-        store = local::LocalDocumentStore::open({dataFolder(), bundledIndexes(), Clock::system()});
-    } catch (const CloudError &error) {
+        environment = app::AppEnvironment::open(std::move(options));
+    } catch (const cloud::CloudError &error) {
+        core::log::line(QStringLiteral("Could not open the backend: %1").arg(error.message()));
         QMessageBox::critical(nullptr, QStringLiteral("Orvella"), error.message());
         return 1;
     }
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvella"));
-    auto *label = new QLabel(QStringLiteral("Orvella\n%1").arg(QDir::toNativeSeparators(store->dataFolder())), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1280, 800);
-    window.show();
-    return QApplication::exec();
+    // 3. Background push messages, then the crash hooks, then the background service.
+    features::chat::registerBackgroundMessageHandler();
+    app::CrashHooks::install(environment->services().crashReporter.get());
+    core::log::line(QStringLiteral("Skipping background service initialization on non-mobile platform."));
+
+    // 4. The holders were created in their order by the environment; now the root.
+    app::AppRoot root(environment->context());
+    root.resize(1280, 800);
+    root.show();
+    const int result = QApplication::exec();
+    app::CrashHooks::install(nullptr);
+    return result;
 }

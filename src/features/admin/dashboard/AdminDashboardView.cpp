@@ -1,0 +1,323 @@
+#include "AdminDashboardView.h"
+
+#include "ChangePasswordDialog.h"
+#include "ClockCard.h"
+#include "CountCard.h"
+#include "DashboardTexts.h"
+#include "SetPasswordDialog.h"
+#include "UnlockDialog.h"
+#include "cloud/Clock.h"
+#include "cloud/DocumentStore.h"
+#include "cloud/Query.h"
+#include "core/async/Detached.h"
+#include "core/l10n/LocaleProvider.h"
+#include "core/log/Log.h"
+#include "core/model/DataModel.h"
+#include "core/state/SchoolContext.h"
+#include "features/admin/EditModeProvider.h"
+#include "ui/LanguagePicker.h"
+#include "ui/MessageBar.h"
+#include "ui/ResponsiveCardGrid.h"
+#include "ui/SegmentedToggle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvella::features::admin::dashboard {
+
+namespace {
+
+struct CountSpec {
+    const core::LocalizedText *label;
+    ui::IconName icon;
+    const QString *collection;
+    // (field, value) equality filters besides the school id.
+    QList<std::pair<QString, cloud::Value>> filters;
+};
+
+const QList<CountSpec> &countSpecs()
+{
+    using namespace model;
+    static const QList<CountSpec> specs{
+        {&texts::activeStudents, ui::IconName::Student, &collection::students,
+         {{field::status, cloud::Value(studentStatus::active)}}},
+        {&texts::totalClasses, ui::IconName::Class, &collection::classes, {}},
+        {&texts::totalTeachers, ui::IconName::Teacher, &collection::users, {{field::role, cloud::Value(role::teacher)}}},
+        {&texts::registeredParents, ui::IconName::Parents, &collection::users,
+         {{field::role, cloud::Value(role::parent)}}},
+        {&texts::archivedStudents, ui::IconName::Archive, &collection::students,
+         {{field::status, cloud::Value(studentStatus::archived)}}},
+        // Only students whose list is present and empty: a student without the field is not counted.
+        {&texts::unlinkedStudents, ui::IconName::LinkOff, &collection::students,
+         {{field::status, cloud::Value(studentStatus::active)}, {field::linkedParentUids, cloud::Value(cloud::ValueArray{})}}},
+        {&texts::admins, ui::IconName::Admin, &collection::users, {{field::role, cloud::Value(role::admin)}}},
+    };
+    return specs;
+}
+
+QString describeFilters(const QString &schoolId, const CountSpec &spec)
+{
+    QStringList parts{model::field::schoolId + QStringLiteral(" == ") + schoolId};
+    for (const auto &[field, value] : spec.filters)
+        parts.append(field + QStringLiteral(" == ") +
+                     (value.isArray() ? QStringLiteral("[]") : value.toString()));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+AdminDashboardView::AdminDashboardView(AdminScope &scope, QWidget *parent)
+    : QWidget(parent), m_scope(scope), m_clock(new QTimer(this))
+{
+    setObjectName(QStringLiteral("adminDashboardView"));
+    build();
+    connect(scope.app.localeProvider, &core::LocaleProvider::localeChanged, this, &AdminDashboardView::retranslate);
+    connect(&scope.editMode, &EditModeProvider::changed, this, &AdminDashboardView::redraw);
+    retranslate();
+    start();
+}
+
+AdminDashboardView::~AdminDashboardView() = default;
+
+void AdminDashboardView::build()
+{
+    m_states = new QStackedWidget(this);
+    m_loadingText = new QLabel(m_states);
+    m_loadingText->setObjectName(QStringLiteral("dashboardLoading"));
+    m_loadingText->setAlignment(Qt::AlignCenter);
+    m_unavailableText = new QLabel(m_states);
+    m_unavailableText->setObjectName(QStringLiteral("dashboardUnavailable"));
+    m_unavailableText->setAlignment(Qt::AlignCenter);
+    m_unavailableText->setWordWrap(true);
+
+    auto *scroll = new QScrollArea(m_states);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_content = new QWidget(scroll);
+    m_content->setObjectName(QStringLiteral("dashboardContent"));
+    scroll->setWidget(m_content);
+
+    m_title = new QLabel(m_content);
+    m_title->setObjectName(QStringLiteral("dashboardTitle"));
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(22);
+    m_title->setFont(titleFont);
+    auto *pickerCard = new ui::Card(m_content);
+    pickerCard->setObjectName(QStringLiteral("languageCard"));
+    m_languagePicker = new ui::LanguagePicker(*m_scope.app.localeProvider, pickerCard);
+    pickerCard->body()->setContentsMargins(8, 4, 8, 4);
+    pickerCard->addContent(m_languagePicker);
+    auto *header = new QHBoxLayout;
+    header->addWidget(m_title);
+    header->addStretch();
+    header->addWidget(pickerCard);
+
+    m_clockCard = new ClockCard(m_content);
+    QList<QWidget *> cards{m_clockCard};
+    for (int i = 0; i < countCardCount; ++i) {
+        auto *card = new CountCard(countSpecs().at(i).icon, m_content);
+        card->setObjectName(QStringLiteral("countCard%1").arg(i));
+        m_countCards.append(card);
+        cards.append(card);
+    }
+    m_modeCard = new ui::Card(m_content);
+    m_modeCard->setObjectName(QStringLiteral("modeCard"));
+    auto *modeIcon = new QLabel(m_modeCard);
+    modeIcon->setPixmap(ui::Icons::icon(ui::IconName::Mode, ui::Theme::success).pixmap(40, 40));
+    modeIcon->setAlignment(Qt::AlignCenter);
+    m_modeHeading = new QLabel(m_modeCard);
+    m_modeHeading->setAlignment(Qt::AlignCenter);
+    QFont bold = m_modeHeading->font();
+    bold.setBold(true);
+    m_modeHeading->setFont(bold);
+    m_modeToggle = new ui::SegmentedToggle(m_modeCard);
+    m_modeToggle->setObjectName(QStringLiteral("modeToggle"));
+    m_modeCard->body()->addStretch();
+    m_modeCard->body()->addWidget(modeIcon);
+    m_modeCard->body()->addWidget(m_modeHeading);
+    m_modeCard->body()->addWidget(m_modeToggle, 0, Qt::AlignCenter);
+    m_modeCard->body()->addStretch();
+    cards.append(m_modeCard);
+
+    m_grid = new ui::ResponsiveCardGrid(m_content);
+    m_grid->setCards(cards);
+
+    auto *contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(16, 16, 16, 16);
+    contentLayout->addLayout(header);
+    contentLayout->addSpacing(24);
+    contentLayout->addWidget(m_grid);
+    contentLayout->addStretch();
+
+    m_states->addWidget(m_loadingText);
+    m_states->addWidget(m_unavailableText);
+    m_states->addWidget(scroll);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_states);
+
+    connect(m_modeToggle, &ui::SegmentedToggle::segmentChosen, this, [this](int index) {
+        if (index == 0) {
+            m_scope.editMode.setEditMode(false);
+            redraw(); // the toggle shows the mode, whatever was clicked
+        } else {
+            redraw();
+            core::async::startDetached(chooseEdit(), QStringLiteral("AdminDashboardView"));
+        }
+    });
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &AdminDashboardView::tick);
+}
+
+void AdminDashboardView::start()
+{
+    m_clock->start();
+    tick();
+    m_loading = true;
+    m_schoolId = m_scope.schoolContext.schoolId();
+    if (m_schoolId) {
+        core::log::line(QStringLiteral("AdminDashboardView: Initialized with School ID: %1").arg(*m_schoolId));
+        for (int i = 0; i < countCardCount; ++i)
+            core::async::startDetached(runCount(i), QStringLiteral("AdminDashboardView"));
+        m_schoolIdValid = true;
+    } else {
+        core::log::line(QStringLiteral(
+            "CRITICAL ERROR in AdminDashboardView: School ID is null. Dashboard features will be disabled."));
+        m_schoolIdValid = false;
+    }
+    m_loading = false;
+    redraw();
+}
+
+QCoro::Task<> AdminDashboardView::runCount(int index)
+{
+    QPointer<AdminDashboardView> self(this);
+    const CountSpec &spec = countSpecs().at(index);
+    const QString schoolId = *m_schoolId;
+    cloud::Query query(cloud::CollectionPath::parse(*spec.collection));
+    query = query.where(model::field::schoolId, cloud::FilterOp::Equal, cloud::Value(schoolId));
+    for (const auto &[field, value] : spec.filters)
+        query = query.where(field, cloud::FilterOp::Equal, value);
+    CountState state;
+    try {
+        auto count = m_scope.app.store->count(query);
+        state.value = co_await std::move(count);
+    } catch (const std::exception &) {
+        state.value = -1;
+        state.error = core::async::describe(std::current_exception());
+        core::log::line(QStringLiteral("AdminDashboardView: Error fetching count for %1 (school %2, filter %3): %4")
+                            .arg(*spec.collection, schoolId, describeFilters(schoolId, spec), state.error));
+    }
+    state.done = true;
+    if (!self)
+        co_return;
+    m_counts[index] = state;
+    redraw();
+}
+
+void AdminDashboardView::tick()
+{
+    const QDateTime now = m_scope.app.clock->nowDateTime().toLocalTime();
+    m_clockCard->showTime(now, m_scope.app.localeProvider->localizations().formattingLocale());
+}
+
+void AdminDashboardView::retranslate()
+{
+    core::LocaleProvider &locale = *m_scope.app.localeProvider;
+    m_loadingText->setText(locale.text(texts::loading));
+    m_unavailableText->setText(locale.text(texts::unavailable));
+    m_title->setText(locale.text(texts::overview));
+    for (int i = 0; i < countCardCount; ++i)
+        m_countCards[i]->setLabel(locale.text(*countSpecs().at(i).label));
+    m_modeHeading->setText(locale.text(texts::mode));
+    m_modeToggle->setSegments({locale.text(texts::view), locale.text(texts::edit)});
+    tick();
+    redraw();
+}
+
+void AdminDashboardView::redraw()
+{
+    if (m_loading)
+        m_states->setCurrentWidget(m_loadingText);
+    else if (!m_schoolIdValid)
+        m_states->setCurrentWidget(m_unavailableText);
+    else
+        m_states->setCurrentIndex(2);
+    for (int i = 0; i < countCardCount; ++i) {
+        const CountState &state = m_counts.at(i);
+        if (!state.done)
+            m_countCards[i]->showPending();
+        else if (state.value < 0)
+            // English only, like the error text it may carry.
+            m_countCards[i]->showError(state.error.isEmpty() ? QStringLiteral("Error loading data") : state.error);
+        else
+            m_countCards[i]->showValue(state.value);
+    }
+    m_modeToggle->setSelectedIndex(m_scope.editMode.isEditMode() ? 1 : 0);
+}
+
+QCoro::Task<> AdminDashboardView::chooseEdit()
+{
+    const std::optional<cloud::AuthUser> user = m_scope.app.auth->currentUser();
+    if (!user) {
+        ui::showMessage(this, m_scope.app.localeProvider->text(texts::noCurrentUser), ui::MessageKind::Failure);
+        co_return;
+    }
+    QPointer<AdminDashboardView> self(this);
+    const cloud::DocumentPath path = cloud::CollectionPath::parse(model::collection::users).document(user->uid);
+    // A failed read opens nothing and reaches the crash hooks.
+    auto read = m_scope.app.store->getDocument(path);
+    const cloud::DocumentSnapshot profile = co_await std::move(read);
+    if (!self)
+        co_return;
+    const cloud::Value hash = profile.value(model::field::editModePasswordHash);
+    if (hash.isString() && !hash.toString().isEmpty())
+        openUnlockDialog(user->uid, hash.toString());
+    else
+        openSetPasswordDialog(user->uid);
+}
+
+void AdminDashboardView::openUnlockDialog(const QString &uid, const QString &storedHash)
+{
+    auto *dialog = new UnlockDialog(*m_scope.app.localeProvider, storedHash, this, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, uid, storedHash](int result) {
+        if (result == QDialog::Accepted)
+            enterEditMode();
+        else if (result == UnlockDialog::ChangePasswordChosen)
+            openChangePasswordDialog(uid, storedHash);
+    });
+    dialog->open();
+}
+
+void AdminDashboardView::openSetPasswordDialog(const QString &uid)
+{
+    auto *dialog = new SetPasswordDialog(m_scope.app, uid, this, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted)
+            enterEditMode();
+    });
+    dialog->open();
+}
+
+void AdminDashboardView::openChangePasswordDialog(const QString &uid, const QString &storedHash)
+{
+    auto *dialog = new ChangePasswordDialog(m_scope.app, uid, storedHash, this, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void AdminDashboardView::enterEditMode()
+{
+    m_scope.editMode.setEditMode(true);
+    ui::showMessage(this, m_scope.app.localeProvider->text(texts::editModeEnabled), ui::MessageKind::Information);
+}
+
+} // namespace orvella::features::admin::dashboard

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "features/admin/AdminScope.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace orvella::ui {
+class Card;
+class LanguagePicker;
+class ResponsiveCardGrid;
+class SegmentedToggle;
+} // namespace orvella::ui
+
+namespace orvella::features::admin::dashboard {
+
+class ClockCard;
+class CountCard;
+
+// The first section of the panel: seven counts of the school's records, a clock, the language
+// choice and the switch between view and edit mode (guarded by the administrator's own password).
+class AdminDashboardView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int countCardCount = 7;
+
+    explicit AdminDashboardView(AdminScope &scope, QWidget *parent = nullptr);
+    ~AdminDashboardView() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isSchoolIdValid() const { return m_schoolIdValid; }
+    // For tests: the card of a count in display order, the clock card.
+    CountCard *countCard(int index) const { return m_countCards.at(index); }
+    ClockCard *clockCard() const { return m_clockCard; }
+
+private:
+    struct CountState {
+        bool done = false;
+        qint64 value = 0; // -1: failed
+        QString error;
+    };
+
+    void build();
+    void start();
+    void redraw();
+    void retranslate();
+    void tick();
+    QCoro::Task<> runCount(int index);
+    QCoro::Task<> chooseEdit();
+    void openUnlockDialog(const QString &uid, const QString &storedHash);
+    void openSetPasswordDialog(const QString &uid);
+    void openChangePasswordDialog(const QString &uid, const QString &storedHash);
+    void enterEditMode();
+
+    AdminScope &m_scope;
+    bool m_loading = true;
+    bool m_schoolIdValid = false;
+    std::optional<QString> m_schoolId;
+    std::array<CountState, countCardCount> m_counts;
+
+    QTimer *m_clock;
+    QStackedWidget *m_states;
+    QLabel *m_loadingText;
+    QLabel *m_unavailableText;
+    QWidget *m_content;
+    QLabel *m_title;
+    ui::LanguagePicker *m_languagePicker;
+    ClockCard *m_clockCard;
+    QList<CountCard *> m_countCards;
+    ui::Card *m_modeCard;
+    QLabel *m_modeHeading;
+    ui::SegmentedToggle *m_modeToggle;
+    ui::ResponsiveCardGrid *m_grid;
+};
+
+} // namespace orvella::features::admin::dashboard

@@ -1,0 +1,356 @@
+#include "support/AppFixture.h"
+
+#include "cloud/CloudError.h"
+#include "core/log/LogCapture.h"
+#include "core/state/SchoolContext.h"
+#include "core/state/SchoolDataService.h"
+#include "core/state/UserProvider.h"
+#include "features/admin/AdminScope.h"
+#include "features/admin/EditModeProvider.h"
+#include "features/admin/dashboard/AdminDashboardView.h"
+#include "features/admin/dashboard/ClockCard.h"
+#include "features/admin/dashboard/CountCard.h"
+#include "features/admin/dashboard/EditModePassword.h"
+#include "ui/MessageBar.h"
+#include "ui/SegmentedToggle.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace orvella;
+using namespace orvella::features::admin;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts fail like a store that cannot be reached; everything else goes to the real store.
+class UnreachableCounts final : public cloud::DocumentStore {
+public:
+    explicit UnreachableCounts(cloud::DocumentStore &inner) : m_inner(inner) {}
+    QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
+    {
+        return m_inner.getDocument(std::move(path));
+    }
+    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override { return m_inner.getQuery(std::move(query)); }
+    QCoro::Task<std::int64_t> count(cloud::Query) override
+    {
+        throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
+        co_return 0;
+    }
+    QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
+    cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler onNext,
+                                            cloud::ErrorHandler onError) override
+    {
+        return m_inner.listenQuery(std::move(query), std::move(onNext), std::move(onError));
+    }
+    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path, cloud::DocumentSnapshotHandler onNext,
+                                               cloud::ErrorHandler onError) override
+    {
+        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
+    }
+
+private:
+    cloud::DocumentStore &m_inner;
+};
+
+class DashboardTest : public test::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        m_uid = createAdmin(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"),
+                            cloud::Value(QStringLiteral("SCH")));
+        signIn(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"));
+        await(context().schoolContext->loadSchoolId());
+        ASSERT_EQ(context().schoolContext->schoolId(), QStringLiteral("SCH"));
+    }
+
+    dashboard::AdminDashboardView *openDashboard(features::AppContext *appContext = nullptr)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 800);
+        m_scope = std::make_unique<AdminScope>(appContext ? *appContext : context(), m_editMode,
+                                               *context().schoolContext, *m_schoolData);
+        auto *view = new dashboard::AdminDashboardView(*m_scope, m_window.get());
+        view->resize(1280, 800);
+        m_window->show();
+        return view;
+    }
+
+    void addStudent(const QString &id, const QString &school, const QString &status,
+                    std::optional<cloud::ValueArray> parents)
+    {
+        cloud::ValueMap data{{model::field::schoolId, cloud::Value(school)},
+                             {model::field::status, cloud::Value(status)},
+                             {model::field::studentName, cloud::Value(id)}};
+        if (parents)
+            data.insert(model::field::linkedParentUids, cloud::Value(*parents));
+        setDocument(model::collection::students, id, data);
+    }
+
+    void addUser(const QString &id, const QString &school, const QString &role)
+    {
+        setDocument(model::collection::users, id,
+                    {{model::field::schoolId, cloud::Value(school)}, {model::field::role, cloud::Value(role)}});
+    }
+
+    static std::optional<qint64> shown(dashboard::AdminDashboardView *view, int index)
+    {
+        return view->countCard(index)->shownValue();
+    }
+
+    void chooseSegment(dashboard::AdminDashboardView *view, int index)
+    {
+        auto *toggle = view->findChild<ui::SegmentedToggle *>(QStringLiteral("modeToggle"));
+        QTest::mouseClick(toggle->findChild<QWidget *>(QStringLiteral("segment%1").arg(index)), Qt::LeftButton);
+    }
+
+    template <typename Dialog> Dialog *waitForDialog(dashboard::AdminDashboardView *view, const char *name)
+    {
+        Dialog *dialog = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                dialog = view->findChild<Dialog *>(QString::fromLatin1(name));
+                return dialog && dialog->isVisible();
+            },
+            3000);
+        return dialog;
+    }
+
+    static void type(QDialog *dialog, const char *field, const QString &text)
+    {
+        auto *edit = dialog->findChild<QLineEdit *>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setText(text);
+    }
+
+    static void press(QDialog *dialog, const char *button)
+    {
+        auto *target = dialog->findChild<QPushButton *>(QString::fromLatin1(button));
+        ASSERT_NE(target, nullptr) << button;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    QStringList messages(QWidget *view)
+    {
+        auto *bar = ui::MessageBar::of(view);
+        return bar ? bar->history() : QStringList();
+    }
+
+    QString storedHash() { return document(model::collection::users, m_uid).value(model::field::editModePasswordHash).toString(); }
+
+    QString m_uid;
+    EditModeProvider m_editMode;
+    std::unique_ptr<core::SchoolDataService> m_schoolData = nullptr;
+    std::unique_ptr<AdminScope> m_scope;
+    std::unique_ptr<QWidget> m_window;
+};
+
+TEST_F(DashboardTest, CountsTheSchoolsRecords)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    const cloud::ValueArray none;
+    const cloud::ValueArray oneParent{cloud::Value(QStringLiteral("p1"))};
+    addStudent(QStringLiteral("s1"), QStringLiteral("SCH"), QStringLiteral("active"), none);       // unlinked
+    addStudent(QStringLiteral("s2"), QStringLiteral("SCH"), QStringLiteral("active"), std::nullopt); // no list: not unlinked
+    addStudent(QStringLiteral("s3"), QStringLiteral("SCH"), QStringLiteral("active"), oneParent);
+    addStudent(QStringLiteral("s4"), QStringLiteral("SCH"), QStringLiteral("archived"), none);
+    addStudent(QStringLiteral("o1"), QStringLiteral("OTH"), QStringLiteral("active"), none);          // another school
+    addUser(QStringLiteral("t1"), QStringLiteral("SCH"), model::role::teacher);
+    addUser(QStringLiteral("t2"), QStringLiteral("SCH"), model::role::teacher);
+    addUser(QStringLiteral("p1"), QStringLiteral("SCH"), model::role::parent);
+    addUser(QStringLiteral("t3"), QStringLiteral("OTH"), model::role::teacher);
+    setDocument(model::collection::classes, QStringLiteral("c1"), {{model::field::schoolId, cloud::Value(QStringLiteral("SCH"))}});
+
+    auto *view = openDashboard();
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_TRUE(view->isSchoolIdValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, 6).has_value() && shown(view, 5).has_value(); }, 5000));
+    // Active, classes, teachers, parents, archived, unlinked, admins (the signed-in administrator).
+    const qint64 expected[] = {3, 1, 2, 1, 1, 1, 1};
+    for (int i = 0; i < dashboard::AdminDashboardView::countCardCount; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, i).has_value(); }, 3000)) << i;
+        EXPECT_EQ(*shown(view, i), expected[i]) << i;
+    }
+}
+
+TEST_F(DashboardTest, AnEmptySchoolShowsZeros)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    auto *view = openDashboard();
+    for (int i : {0, 4, 5}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, i).has_value(); }, 5000)) << i;
+        EXPECT_EQ(*shown(view, i), 0) << i;
+    }
+}
+
+TEST_F(DashboardTest, FailedCountsShowTheErrorIconEach)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    UnreachableCounts unreachable(store());
+    features::AppContext offline = context();
+    offline.store = &unreachable;
+    core::log::LogCapture log;
+    auto *view = openDashboard(&offline);
+    for (int i = 0; i < dashboard::AdminDashboardView::countCardCount; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->countCard(i)->showsError(); }, 3000)) << i;
+        EXPECT_EQ(view->countCard(i)->errorHint(), QStringLiteral("The service is currently unavailable."));
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("students (school SCH, filter schoolId == SCH, status == active, "
+                                            "linkedParentUids == [])")));
+}
+
+TEST_F(DashboardTest, ClockFollowsTheLanguage)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    auto *view = openDashboard();
+    EXPECT_EQ(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
+    EXPECT_EQ(view->clockCard()->timeText(), QStringLiteral("10:30:00 AM"));
+    context().localeProvider->setLocale(QStringLiteral("ku"));
+    EXPECT_EQ(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
+    context().localeProvider->setLocale(QStringLiteral("ar"));
+    EXPECT_EQ(view->clockCard()->dateText(), QLocale(QStringLiteral("ar")).toString(QDate(2026, 12, 16), QStringLiteral("dddd, MMMM d, yyyy")));
+    EXPECT_NE(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
+    m_clock->advanceMSecs(61'000);
+    context().localeProvider->setLocale(QStringLiteral("en"));
+    QTest::qWait(1100); // one tick
+    EXPECT_EQ(view->clockCard()->timeText(), QStringLiteral("10:31:01 AM"));
+}
+
+TEST_F(DashboardTest, NoSchoolIdDisablesTheDashboard)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    context().schoolContext->reset();
+    core::log::LogCapture log;
+    auto *view = openDashboard();
+    EXPECT_FALSE(view->isSchoolIdValid());
+    EXPECT_TRUE(view->findChild<QLabel *>(QStringLiteral("dashboardUnavailable"))->isVisible());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("CRITICAL ERROR in AdminDashboardView: School ID is null. Dashboard features will be disabled.")));
+}
+
+TEST_F(DashboardTest, FirstEditAsksForANewPasswordOfAtLeastSixCharacters)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    auto *view = openDashboard();
+    chooseSegment(view, 0); // view while in view mode: nothing happens
+    EXPECT_FALSE(m_editMode.isEditMode());
+    EXPECT_EQ(view->findChild<QDialog *>(), nullptr);
+
+    chooseSegment(view, 1);
+    auto *dialog = waitForDialog<QDialog>(view, "setPasswordDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(m_editMode.isEditMode());
+    type(dialog, "newPasswordField", QStringLiteral("12345"));
+    type(dialog, "confirmPasswordField", QStringLiteral("12345"));
+    press(dialog, "setPasswordButton");
+    auto *error = dialog->findChild<QLabel *>(QStringLiteral("newPasswordFieldError"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 1000));
+    EXPECT_EQ(error->text(), QStringLiteral("New password must be at least 6 characters."));
+
+    type(dialog, "newPasswordField", QStringLiteral("123456"));
+    type(dialog, "confirmPasswordField", QStringLiteral("123457"));
+    press(dialog, "setPasswordButton");
+    auto *confirmError = dialog->findChild<QLabel *>(QStringLiteral("confirmPasswordFieldError"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return confirmError->isVisible(); }, 1000));
+    EXPECT_EQ(confirmError->text(), QStringLiteral("Passwords do not match."));
+    EXPECT_TRUE(storedHash().isEmpty());
+
+    // Hashed exactly as typed, untrimmed.
+    type(dialog, "newPasswordField", QStringLiteral(" 12345 "));
+    type(dialog, "confirmPasswordField", QStringLiteral(" 12345 "));
+    press(dialog, "setPasswordButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_editMode.isEditMode(); }, 3000));
+    EXPECT_EQ(storedHash(), dashboard::hashEditModePassword(QStringLiteral(" 12345 ")));
+    EXPECT_EQ(storedHash().size(), 64);
+    EXPECT_TRUE(messages(view).contains(QStringLiteral("Edit Mode enabled.")));
+    EXPECT_EQ(view->findChild<ui::SegmentedToggle *>(QStringLiteral("modeToggle"))->selectedIndex(), 1);
+}
+
+TEST_F(DashboardTest, UnlockAcceptsOnlyTheStoredPassword)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    await(store().update(cloud::CollectionPath::parse(model::collection::users).document(m_uid),
+                         {{model::field::editModePasswordHash,
+                           cloud::Value(dashboard::hashEditModePassword(QStringLiteral("open-sesame")))}}));
+    auto *view = openDashboard();
+    chooseSegment(view, 1);
+    auto *dialog = waitForDialog<QDialog>(view, "unlockDialog");
+    ASSERT_NE(dialog, nullptr);
+    press(dialog, "unlockButton"); // empty
+    type(dialog, "unlockPasswordField", QStringLiteral("open-sesame "));
+    press(dialog, "unlockButton");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(m_editMode.isEditMode());
+    EXPECT_EQ(messages(view).count(QStringLiteral("Incorrect password.")), 2);
+
+    type(dialog, "unlockPasswordField", QStringLiteral("open-sesame"));
+    press(dialog, "unlockButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_editMode.isEditMode(); }, 1000));
+
+    // Edit while in edit mode asks again; cancelling keeps edit mode; view leaves it.
+    chooseSegment(view, 1);
+    dialog = waitForDialog<QDialog>(view, "unlockDialog");
+    ASSERT_NE(dialog, nullptr);
+    press(dialog, "cancelButton");
+    EXPECT_TRUE(m_editMode.isEditMode());
+    chooseSegment(view, 0);
+    EXPECT_FALSE(m_editMode.isEditMode());
+}
+
+TEST_F(DashboardTest, ChangingThePasswordKeepsTheModeAndReplacesTheOldOne)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    await(store().update(cloud::CollectionPath::parse(model::collection::users).document(m_uid),
+                         {{model::field::editModePasswordHash,
+                           cloud::Value(dashboard::hashEditModePassword(QStringLiteral("old-secret")))}}));
+    auto *view = openDashboard();
+    chooseSegment(view, 1);
+    auto *unlock = waitForDialog<QDialog>(view, "unlockDialog");
+    ASSERT_NE(unlock, nullptr);
+    press(unlock, "changePasswordButton");
+    auto *change = waitForDialog<QDialog>(view, "changePasswordDialog");
+    ASSERT_NE(change, nullptr);
+    EXPECT_FALSE(m_editMode.isEditMode());
+
+    type(change, "oldPasswordField", QStringLiteral("wrong"));
+    type(change, "newPasswordField", QStringLiteral("new-secret"));
+    type(change, "confirmNewPasswordField", QStringLiteral("new-secret"));
+    press(change, "saveChangesButton");
+    auto *oldError = change->findChild<QLabel *>(QStringLiteral("oldPasswordFieldError"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oldError->isVisible(); }, 1000));
+    EXPECT_EQ(oldError->text(), QStringLiteral("Incorrect old password."));
+
+    type(change, "oldPasswordField", QStringLiteral("old-secret"));
+    press(change, "saveChangesButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages(view).contains(QStringLiteral("Password changed successfully.")); }, 3000));
+    EXPECT_FALSE(m_editMode.isEditMode());
+    EXPECT_EQ(storedHash(), dashboard::hashEditModePassword(QStringLiteral("new-secret")));
+
+    chooseSegment(view, 1);
+    unlock = waitForDialog<QDialog>(view, "unlockDialog");
+    ASSERT_NE(unlock, nullptr);
+    type(unlock, "unlockPasswordField", QStringLiteral("old-secret"));
+    press(unlock, "unlockButton");
+    EXPECT_FALSE(m_editMode.isEditMode());
+    type(unlock, "unlockPasswordField", QStringLiteral("new-secret"));
+    press(unlock, "unlockButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_editMode.isEditMode(); }, 1000));
+}
+
+TEST_F(DashboardTest, EditWithoutASignedInUserSaysSo)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    auto *view = openDashboard();
+    await(context().auth->signOut());
+    chooseSegment(view, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages(view).contains(QStringLiteral("Error: Could not identify current user.")); }, 1000));
+    EXPECT_EQ(view->findChild<QDialog *>(), nullptr);
+    EXPECT_FALSE(m_editMode.isEditMode());
+}
+
+} // namespace

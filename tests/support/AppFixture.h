@@ -1,0 +1,109 @@
+#pragma once
+
+// A whole application environment on the local backend in a temporary folder: the services, the
+// device stores (in memory) and the four application-wide holders, with a manual clock.
+
+#include "AppEnvironment.h"
+#include "Await.h"
+#include "cloud/AuthBackend.h"
+#include "cloud/Clock.h"
+#include "cloud/DocumentStore.h"
+#include "core/device/InMemoryPreferenceStore.h"
+#include "core/l10n/LocaleProvider.h"
+#include "core/model/DataModel.h"
+#include "features/auth/AuthTestSupport.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace orvella::test {
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Wednesday 16 December 2026, 10:30 local time.
+        m_clock->set(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
+        openEnvironment();
+    }
+
+    void TearDown() override { m_environment.reset(); }
+
+    virtual std::chrono::milliseconds storeDelay() const { return std::chrono::milliseconds(0); }
+
+    void openEnvironment()
+    {
+        app::EnvironmentOptions options;
+        options.settings.dataFolder = m_dir.path();
+        options.settings.defaultTemporaryPassword = QStringLiteral("Temp-Pass-1");
+        auto preferences = std::make_unique<core::InMemoryPreferenceStore>();
+        m_preferences = preferences.get();
+        options.preferences = std::move(preferences);
+        auto secure = std::make_unique<features::auth::test::MemorySecureStore>();
+        m_secure = secure.get();
+        options.secureStore = std::move(secure);
+        options.clock = m_clock;
+        options.artificialDelay = storeDelay();
+        options.cheapPasswordHashes = true;
+        options.processTasks = false;
+        m_environment = app::AppEnvironment::open(std::move(options));
+        // The stored language is read on the next turn of the event loop.
+        QSignalSpy loaded(context().localeProvider, &core::LocaleProvider::localeChanged);
+        if (!context().localeProvider->isLoaded())
+            loaded.wait(1000);
+    }
+
+    features::AppContext &context() { return m_environment->context(); }
+    cloud::DocumentStore &store() { return *context().store; }
+
+    // An account with its users document.
+    QString createUser(const QString &email, const QString &password, cloud::ValueMap profile)
+    {
+        const QString uid = await(m_environment->services().accountAdministration->createUser(email, password));
+        profile.insert(model::field::email, cloud::Value(email));
+        setDocument(model::collection::users, uid, std::move(profile));
+        return uid;
+    }
+
+    QString createAdmin(const QString &email, const QString &password, const cloud::Value &schoolPrefix)
+    {
+        cloud::ValueMap profile{{model::field::role, cloud::Value(model::role::admin)},
+                                {model::field::fullName, cloud::Value(QStringLiteral("Dana Admin"))}};
+        if (!schoolPrefix.isNull())
+            profile.insert(model::field::schoolPrefix, schoolPrefix);
+        if (schoolPrefix.isString())
+            profile.insert(model::field::schoolId, schoolPrefix);
+        return createUser(email, password, std::move(profile));
+    }
+
+    void signIn(const QString &email, const QString &password)
+    {
+        await(context().auth->signIn(email, password));
+    }
+
+    void setDocument(const QString &collection, const QString &id, cloud::ValueMap data)
+    {
+        await(store().set(cloud::CollectionPath::parse(collection).document(id), std::move(data)));
+    }
+
+    cloud::DocumentSnapshot document(const QString &collection, const QString &id)
+    {
+        return await(store().getDocument(cloud::CollectionPath::parse(collection).document(id)));
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<cloud::ManualClock> m_clock = std::make_shared<cloud::ManualClock>();
+    core::InMemoryPreferenceStore *m_preferences = nullptr;
+    features::auth::test::MemorySecureStore *m_secure = nullptr;
+    std::unique_ptr<app::AppEnvironment> m_environment;
+};
+
+} // namespace orvella::test
