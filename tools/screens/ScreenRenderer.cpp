@@ -1,0 +1,250 @@
+#include "ScreenRenderer.h"
+
+#include "AppEnvironment.h"
+#include "AppRoot.h"
+#include "DemoSchool.h"
+#include "SplashPage.h"
+#include "cloud/AuthBackend.h"
+#include "cloud/Clock.h"
+#include "cloud/DocumentStore.h"
+#include "core/device/InMemoryPreferenceStore.h"
+#include "core/device/SecureCredentialStore.h"
+#include "core/l10n/LocaleProvider.h"
+#include "core/model/DataModel.h"
+#include "core/state/SchoolContext.h"
+#include "features/admin/AdminPanelPage.h"
+#include "features/admin/EditModeProvider.h"
+#include "features/admin/dashboard/AdminDashboardView.h"
+#include "features/admin/dashboard/CountCard.h"
+#include "features/admin/dashboard/EditModePassword.h"
+#include "features/auth/LoginPage.h"
+#include "ui/SegmentedToggle.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace orvella::tools {
+
+namespace {
+
+const QString demoPassword = QStringLiteral("demo-pass-1");
+
+// The device's secret store, in memory: the tool must not touch the user's keychain.
+class MemorySecureStore final : public core::SecureCredentialStore {
+public:
+    QCoro::Task<bool> write(QString key, QString secret) override
+    {
+        m_secrets.insert(key, secret);
+        co_return true;
+    }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (!m_secrets.contains(key))
+            co_return std::nullopt;
+        co_return m_secrets.value(key);
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        m_secrets.remove(key);
+        co_return;
+    }
+
+private:
+    QHash<QString, QString> m_secrets;
+};
+
+template <typename T> T run(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+            result.reset();
+        }
+        loop.quit();
+    };
+    auto running = body();
+    if (!running.isReady())
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 10000)
+{
+    if (!QTest::qWaitFor(condition, timeoutMs))
+        throw std::runtime_error(std::string("the screens tool did not reach: ") + what);
+}
+
+template <typename T> T *find(QWidget *root, const char *name = nullptr)
+{
+    return name ? root->findChild<T *>(QString::fromLatin1(name)) : root->findChild<T *>();
+}
+
+void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
+{
+    const DemoSchool demo(now);
+    QHash<QString, QString> uidByEmail;
+    for (const DemoSchool::Account &account : demo.accounts())
+        uidByEmail.insert(account.email, run(services.accountAdministration->createUser(account.email, demoPassword)));
+    for (const DemoSchool::Document &document : demo.documents(uidByEmail))
+        run(services.documents->set(document.path, document.data));
+}
+
+} // namespace
+
+ScreenRenderer::ScreenRenderer(QDir outputFolder) : m_output(std::move(outputFolder)) {}
+
+QStringList ScreenRenderer::renderAll()
+{
+    m_output.mkpath(QStringLiteral("."));
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("ku")}) {
+        for (const QSize &size : {QSize(1280, 800), QSize(500, 800)})
+            renderLanguage(language, size);
+    }
+    return m_written;
+}
+
+void ScreenRenderer::save(QWidget *window, const QString &language, const QSize &size, const QString &name,
+                          QWidget *dialog)
+{
+    QTest::qWait(50); // the last layout and paint
+    QPixmap picture = window->grab();
+    if (dialog) {
+        // A dialog is a window of its own: draw it over the dimmed page, as a screen would show it.
+        dialog->adjustSize();
+        const QPixmap dialogPicture = dialog->grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
+        const QPoint at((picture.width() - dialogPicture.width()) / 2, (picture.height() - dialogPicture.height()) / 2);
+        painter.drawPixmap(at, dialogPicture);
+    }
+    const QString file =
+        m_output.filePath(QStringLiteral("%1_%2x%3_%4.png").arg(language).arg(size.width()).arg(size.height()).arg(name));
+    if (!picture.save(file))
+        throw std::runtime_error("could not write " + file.toStdString());
+    m_written.append(file);
+}
+
+void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
+{
+    QTemporaryDir folder;
+    auto clock = std::make_shared<cloud::ManualClock>();
+    clock->set(QDateTime(QDate(2026, 12, 16), QTime(10, 30, 15)));
+    app::EnvironmentOptions options;
+    options.settings.dataFolder = folder.path();
+    options.settings.defaultTemporaryPassword = QStringLiteral("unused");
+    auto preferences = std::make_unique<core::InMemoryPreferenceStore>();
+    preferences->setValue(core::preferenceKey::languageCode, language);
+    options.preferences = std::move(preferences);
+    options.secureStore = std::make_unique<MemorySecureStore>();
+    options.clock = clock;
+    options.cheapPasswordHashes = true;
+    options.processTasks = false;
+    // Slow enough that the panel's loading view can be caught.
+    options.artificialDelay = std::chrono::milliseconds(150);
+    auto environment = app::AppEnvironment::open(std::move(options));
+    features::AppContext &context = environment->context();
+    seed(environment->services(), clock->now());
+    waitFor([&] { return context.localeProvider->isLoaded(); }, "the stored language");
+
+    {
+        app::AppRoot root(context);
+        root.resize(size);
+        root.show();
+        QTest::qWait(1100); // the bar half full
+        save(&root, language, size, QStringLiteral("01_splash"));
+    }
+
+    app::AppRoot root(context, /*startWithSplash=*/false);
+    root.resize(size);
+    root.show();
+    features::auth::LoginPage *login = nullptr;
+    waitFor([&] { return (login = find<features::auth::LoginPage>(&root)) != nullptr; }, "the login page");
+    QTest::qWait(900); // the entrance animation
+    save(&root, language, size, QStringLiteral("02_login"));
+
+    QTest::mouseClick(find<QPushButton>(login, "loginButton"), Qt::LeftButton);
+    save(&root, language, size, QStringLiteral("03_login_validation"));
+
+    find<QLineEdit>(login, "emailField")->setText(DemoSchool::adminEmail());
+    find<QLineEdit>(login, "passwordField")->setText(QStringLiteral("not-the-password"));
+    QTest::mouseClick(find<QPushButton>(login, "loginButton"), Qt::LeftButton);
+    waitFor([&] { return find<QLabel>(login, "errorLabel")->isVisible(); }, "the sign-in error");
+    save(&root, language, size, QStringLiteral("04_login_error"));
+
+    find<QLineEdit>(login, "passwordField")->setText(demoPassword);
+    QTest::mouseClick(find<QPushButton>(login, "loginButton"), Qt::LeftButton);
+    features::admin::AdminPanelPage *panel = nullptr;
+    waitFor([&] { return (panel = find<features::admin::AdminPanelPage>(&root)) != nullptr; }, "the admin panel");
+    save(&root, language, size, QStringLiteral("05_panel_loading"));
+
+    waitFor([&] { return !panel->isLoading(); }, "the loaded panel");
+    auto *dashboard = qobject_cast<features::admin::dashboard::AdminDashboardView *>(panel->sectionPage());
+    if (!dashboard)
+        throw std::runtime_error("the panel did not open on the dashboard");
+    waitFor(
+        [&] {
+            for (int i = 0; i < features::admin::dashboard::AdminDashboardView::countCardCount; ++i) {
+                if (!dashboard->countCard(i)->shownValue())
+                    return false;
+            }
+            return true;
+        },
+        "the dashboard's counts");
+    QTest::qWait(500); // the section's fade-in
+    save(&root, language, size, QStringLiteral("06_dashboard_view"));
+
+    panel->editMode().setEditMode(true);
+    save(&root, language, size, QStringLiteral("07_dashboard_edit"));
+    panel->editMode().setEditMode(false);
+
+    auto *toggle = find<ui::SegmentedToggle>(dashboard, "modeToggle");
+    auto chooseEdit = [&] { QTest::mouseClick(find<QWidget>(toggle, "segment1"), Qt::LeftButton); };
+    auto openDialog = [&](const char *name) {
+        QDialog *dialog = nullptr;
+        waitFor([&] { return (dialog = find<QDialog>(dashboard, name)) && dialog->isVisible(); }, name);
+        return dialog;
+    };
+
+    chooseEdit();
+    QDialog *setPassword = openDialog("setPasswordDialog");
+    save(&root, language, size, QStringLiteral("08_dialog_set_password"), setPassword);
+    setPassword->reject();
+
+    const QString uid = context.auth->currentUser()->uid;
+    run(context.store->update(cloud::CollectionPath::parse(model::collection::users).document(uid),
+                              {{model::field::editModePasswordHash,
+                                cloud::Value(features::admin::dashboard::hashEditModePassword(demoPassword))}}));
+    chooseEdit();
+    QDialog *unlock = openDialog("unlockDialog");
+    save(&root, language, size, QStringLiteral("09_dialog_unlock"), unlock);
+    QTest::mouseClick(find<QPushButton>(unlock, "changePasswordButton"), Qt::LeftButton);
+    QDialog *change = openDialog("changePasswordDialog");
+    save(&root, language, size, QStringLiteral("10_dialog_change_password"), change);
+    change->reject();
+    QTest::qWait(50);
+}
+
+} // namespace orvella::tools
