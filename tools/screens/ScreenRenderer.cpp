@@ -7,6 +7,7 @@
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/BlockingWait.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/device/SecureCredentialStore.h"
 #include "core/l10n/LocaleProvider.h"
@@ -65,30 +66,7 @@ private:
 
 template <typename T> T run(QCoro::Task<T> &&task)
 {
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result = true;
-            } else {
-                result = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-            result.reset();
-        }
-        loop.quit();
-    };
-    auto running = body();
-    if (!running.isReady())
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    return core::async::blockingWait(std::move(task));
 }
 
 void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 10000)
