@@ -1,13 +1,11 @@
 #include "ChatLock.h"
 
 #include "CoreTexts.h"
-
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 
 #include <QRegularExpression>
 #include <QTime>
-
 #include <optional>
 #include <stdexcept>
 
@@ -30,11 +28,12 @@ std::optional<QTime> readTime(const cloud::ValueMap &settings, const QString &na
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
     const QString text = found->toString();
     const QRegularExpressionMatch match = pattern.match(text);
-    const QTime time = match.hasMatch() ? QTime(match.captured(1).toInt(), match.captured(2).toInt()) : QTime();
+    const QTime time =
+        match.hasMatch() ? QTime(match.captured(1).toInt(), match.captured(2).toInt()) : QTime();
     if (!time.isValid())
-        throw std::invalid_argument(
-            QString(QStringLiteral("Invalid time for ") + name + QStringLiteral(": \"") + text + QStringLiteral("\""))
-                .toStdString());
+        throw std::invalid_argument(QString(QStringLiteral("Invalid time for ") + name +
+                                            QStringLiteral(": \"") + text + QStringLiteral("\""))
+                                        .toStdString());
     return time;
 }
 
@@ -51,28 +50,18 @@ ChatLockState evaluateChatLock(const cloud::ValueMap &settings, const QDateTime 
         if (!disableTime || !enableTime)
             return {};
 
-        // Today's instants, in the same time spec as now.
-        QDateTime disableAt = nowLocal;
-        disableAt.setTime(*disableTime);
-        QDateTime enableAt = nowLocal;
-        enableAt.setTime(*enableTime);
-        bool locked = false;
-        if (disableAt > enableAt) { // spans midnight
-            if (nowLocal > disableAt) {
-                locked = true;
-                enableAt = enableAt.addDays(1);
-            } else {
-                locked = nowLocal < enableAt;
-            }
-        } else {
-            locked = nowLocal > disableAt && nowLocal < enableAt;
-        }
+        // Times of day compare like today's instants, and stay well defined on a day whose clock
+        // skips an hour. A lock that spans midnight ends tomorrow; only its time of day is shown.
+        const QTime now = nowLocal.time();
+        const bool locked = *disableTime > *enableTime ? (now > *disableTime || now < *enableTime)
+                                                       : (now > *disableTime && now < *enableTime);
         if (!locked)
             return {};
-        const QString until = l10n.formattingLocale().toString(enableAt.time(), QLocale::ShortFormat);
+        const QString until = l10n.formattingLocale().toString(*enableTime, QLocale::ShortFormat);
         return {true, l10n.text(texts::chatLockedUntil) + until};
     } catch (const std::exception &error) {
-        log::line(QStringLiteral("Error parsing lock times in UserProvider: ") + QString::fromUtf8(error.what()));
+        log::line(QStringLiteral("Error parsing lock times in UserProvider: ") +
+                  QString::fromUtf8(error.what()));
         return {};
     }
 }

@@ -8,7 +8,10 @@
 
 namespace orvella::core {
 
-SchoolContext::SchoolContext(cloud::DocumentStore &store, cloud::AuthBackend &auth) : m_store(store), m_auth(auth) {}
+SchoolContext::SchoolContext(cloud::DocumentStore &store, cloud::AuthBackend &auth)
+    : m_store(store), m_auth(auth)
+{
+}
 
 QCoro::Task<> SchoolContext::loadSchoolId()
 {
@@ -27,8 +30,8 @@ QCoro::Task<> SchoolContext::loadSchoolId()
             cloud::CollectionPath::fromSegments({model::collection::users}).document(user->uid);
         auto read = m_store.getDocument(path);
         const cloud::DocumentSnapshot profile = co_await std::move(read);
-        const std::optional<cloud::Value> prefix = profile.exists() ? profile.field(model::field::schoolPrefix)
-                                                                    : std::nullopt;
+        const std::optional<cloud::Value> prefix =
+            profile.exists() ? profile.field(model::field::schoolPrefix) : std::nullopt;
         if (prefix && isAcceptedSchoolPrefix(*prefix))
             schoolId = prefix->toString();
     } catch (...) {
@@ -54,7 +57,8 @@ void SchoolContext::reset()
 bool SchoolContext::isAcceptedSchoolPrefix(const cloud::Value &value)
 {
     // Anchored for the whole text: a plain "$" would also accept a trailing newline.
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9]{3}")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9]{3}")));
     const QString *text = value.stringPtr();
     return text && pattern.match(*text).hasMatch();
 }

@@ -14,13 +14,17 @@ namespace m = model;
 
 QString listName(int kind)
 {
-    static const std::array names{QStringLiteral("classes"), QStringLiteral("subjects"), QStringLiteral("teachers")};
+    static const std::array names{QStringLiteral("classes"), QStringLiteral("subjects"),
+                                  QStringLiteral("teachers")};
     return names.at(kind);
 }
 
 } // namespace
 
-SchoolDataService::SchoolDataService(cloud::DocumentStore &store, QObject *parent) : QObject(parent), m_store(store) {}
+SchoolDataService::SchoolDataService(cloud::DocumentStore &store, QObject *parent)
+    : QObject(parent), m_store(store)
+{
+}
 
 QCoro::Task<QList<cloud::DocumentSnapshot>> SchoolDataService::getClasses(QString schoolId)
 {
@@ -51,11 +55,12 @@ QCoro::Task<QList<cloud::DocumentSnapshot>> SchoolDataService::get(ListKind kind
 {
     const QString name = listName(kind);
     if (m_cachedSchoolId == schoolId && m_lists.at(kind)) {
-        log::line(QStringLiteral("CACHE HIT: Returning cached ") + name + QStringLiteral(" for school: ") + schoolId);
+        log::line(QStringLiteral("CACHE HIT: Returning cached ") + name + QStringLiteral(" for school: ") +
+                  schoolId);
         co_return *m_lists.at(kind);
     }
-    log::line(QStringLiteral("CACHE MISS: Fetching ") + name + QStringLiteral(" from Firestore for school: ") +
-              schoolId);
+    log::line(QStringLiteral("CACHE MISS: Fetching ") + name +
+              QStringLiteral(" from Firestore for school: ") + schoolId);
 
     const QPointer<SchoolDataService> self(this);
     const quint64 generation = m_generation;

@@ -6,7 +6,6 @@
 #include "core/model/DataModel.h"
 
 #include <QPointer>
-
 #include <stdexcept>
 
 namespace orvella::core {
@@ -20,7 +19,8 @@ constexpr int chatLockIntervalMs = 60'000;
 [[noreturn]] void throwWrongType(const QString &name, const char *expected, const cloud::Value &value)
 {
     throw std::invalid_argument(QString(QStringLiteral("field ") + name + QStringLiteral(" is not ") +
-                                        QLatin1StringView(expected) + QStringLiteral(": ") + value.debugString())
+                                        QLatin1StringView(expected) + QStringLiteral(": ") +
+                                        value.debugString())
                                     .toStdString());
 }
 
@@ -57,8 +57,8 @@ bool booleanOrFalse(const cloud::ValueMap &data, const QString &name)
 
 } // namespace
 
-UserProvider::UserProvider(cloud::DocumentStore &store, cloud::AuthBackend &auth, std::shared_ptr<cloud::Clock> clock,
-                           LocaleProvider &locale, QObject *parent)
+UserProvider::UserProvider(cloud::DocumentStore &store, cloud::AuthBackend &auth,
+                           std::shared_ptr<cloud::Clock> clock, LocaleProvider &locale, QObject *parent)
     : QObject(parent), m_store(store), m_auth(auth), m_clock(std::move(clock)), m_locale(locale)
 {
     connect(&m_auth, &cloud::AuthBackend::authStateChanged, this, &UserProvider::followAuthState);
@@ -93,7 +93,8 @@ QCoro::Task<> UserProvider::loadProfile()
     const cloud::AuthUser user = *m_currentUser;
     bool written = false;
     try {
-        const cloud::DocumentPath path = cloud::CollectionPath::fromSegments({m::collection::users}).document(user.uid);
+        const cloud::DocumentPath path =
+            cloud::CollectionPath::fromSegments({m::collection::users}).document(user.uid);
         auto read = m_store.getDocument(path);
         const cloud::DocumentSnapshot profile = co_await std::move(read);
         if (!current() || !profile.exists())
@@ -154,7 +155,8 @@ void UserProvider::evaluateChatLock()
 void UserProvider::subscribeToSettings(const QString &schoolId)
 {
     m_settingsListener.reset();
-    const cloud::DocumentPath path = cloud::CollectionPath::fromSegments({m::collection::schoolSettings}).document(schoolId);
+    const cloud::DocumentPath path =
+        cloud::CollectionPath::fromSegments({m::collection::schoolSettings}).document(schoolId);
     m_settingsListener = m_store.listenDocument(
         path, [this](const cloud::DocumentSnapshot &snapshot) { onSettings(snapshot); },
         [schoolId](const cloud::CloudError &error) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ChatLock.h"
-
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
@@ -12,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <memory>
 #include <optional>
 

@@ -1,6 +1,7 @@
+#include "core/state/ChatLock.h"
+
 #include "core/log/LogCapture.h"
 #include "core/model/DataModel.h"
-#include "core/state/ChatLock.h"
 #include "core/state/CoreTexts.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ namespace field = model::field;
 
 const QString lockedPrefix = QStringLiteral("School has disabled this feature until ");
 
-ValueMap schedule(const Value &enabled, const std::optional<Value> &disable, const std::optional<Value> &enable)
+ValueMap schedule(const Value &enabled, const std::optional<Value> &disable,
+                  const std::optional<Value> &enable)
 {
     ValueMap settings{{field::isScheduledChatLockEnabled, enabled}};
     if (disable)
@@ -45,41 +47,84 @@ struct Case {
 TEST(ChatLockTest, ScheduleTable)
 {
     const QList<Case> cases{
-        {"overnight, late evening", schedule(QStringLiteral("22:00"), QStringLiteral("07:00")), QStringLiteral("23:30"),
-         lockedPrefix + QStringLiteral("7:00 AM")},
+        {"overnight, late evening", schedule(QStringLiteral("22:00"), QStringLiteral("07:00")),
+         QStringLiteral("23:30"), lockedPrefix + QStringLiteral("7:00 AM")},
         {"overnight, early morning", schedule(QStringLiteral("22:00"), QStringLiteral("07:00")),
          QStringLiteral("06:59"), lockedPrefix + QStringLiteral("7:00 AM")},
-        {"overnight, at enable time", schedule(QStringLiteral("22:00"), QStringLiteral("07:00")),
-         QStringLiteral("07:00"), {}},
-        {"overnight, midday", schedule(QStringLiteral("22:00"), QStringLiteral("07:00")), QStringLiteral("12:00"), {}},
-        {"daytime, inside", schedule(QStringLiteral("13:00"), QStringLiteral("15:00")), QStringLiteral("14:00"),
-         lockedPrefix + QStringLiteral("3:00 PM")},
-        {"daytime, after", schedule(QStringLiteral("13:00"), QStringLiteral("15:00")), QStringLiteral("15:30"), {}},
-        {"daytime, before", schedule(QStringLiteral("13:00"), QStringLiteral("15:00")), QStringLiteral("12:59"), {}},
-        {"single-digit hour", schedule(QStringLiteral("9:05"), QStringLiteral("9:45")), QStringLiteral("09:30"),
-         lockedPrefix + QStringLiteral("9:45 AM")},
-        {"equal times, at them", schedule(QStringLiteral("10:00"), QStringLiteral("10:00")), QStringLiteral("10:00"),
+        {"overnight, at enable time",
+         schedule(QStringLiteral("22:00"), QStringLiteral("07:00")),
+         QStringLiteral("07:00"),
          {}},
-        {"equal times, before", schedule(QStringLiteral("10:00"), QStringLiteral("10:00")), QStringLiteral("09:00"),
+        {"overnight, midday",
+         schedule(QStringLiteral("22:00"), QStringLiteral("07:00")),
+         QStringLiteral("12:00"),
          {}},
-        {"equal times, after", schedule(QStringLiteral("10:00"), QStringLiteral("10:00")), QStringLiteral("23:00"),
+        {"daytime, inside", schedule(QStringLiteral("13:00"), QStringLiteral("15:00")),
+         QStringLiteral("14:00"), lockedPrefix + QStringLiteral("3:00 PM")},
+        {"daytime, after",
+         schedule(QStringLiteral("13:00"), QStringLiteral("15:00")),
+         QStringLiteral("15:30"),
          {}},
-        {"schedule off", schedule(false, Value(QStringLiteral("13:00")), Value(QStringLiteral("15:00"))),
-         QStringLiteral("14:00"), {}},
-        {"switch as text", schedule(Value(QStringLiteral("true")), Value(QStringLiteral("13:00")),
-                                    Value(QStringLiteral("15:00"))),
-         QStringLiteral("14:00"), {}},
-        {"no switch", ValueMap{{field::chatDisableTime, QStringLiteral("13:00")},
-                               {field::chatEnableTime, QStringLiteral("15:00")}},
-         QStringLiteral("14:00"), {}},
-        {"enable time missing", schedule(true, Value(QStringLiteral("13:00")), std::nullopt), QStringLiteral("14:00"),
+        {"daytime, before",
+         schedule(QStringLiteral("13:00"), QStringLiteral("15:00")),
+         QStringLiteral("12:59"),
          {}},
-        {"disable time null", schedule(true, Value(), Value(QStringLiteral("15:00"))), QStringLiteral("14:00"), {}},
-        {"hour out of range", schedule(QStringLiteral("25:00"), QStringLiteral("07:00")), QStringLiteral("23:30"), {},
+        {"single-digit hour", schedule(QStringLiteral("9:05"), QStringLiteral("9:45")),
+         QStringLiteral("09:30"), lockedPrefix + QStringLiteral("9:45 AM")},
+        {"equal times, at them",
+         schedule(QStringLiteral("10:00"), QStringLiteral("10:00")),
+         QStringLiteral("10:00"),
+         {}},
+        {"equal times, before",
+         schedule(QStringLiteral("10:00"), QStringLiteral("10:00")),
+         QStringLiteral("09:00"),
+         {}},
+        {"equal times, after",
+         schedule(QStringLiteral("10:00"), QStringLiteral("10:00")),
+         QStringLiteral("23:00"),
+         {}},
+        {"schedule off",
+         schedule(false, Value(QStringLiteral("13:00")), Value(QStringLiteral("15:00"))),
+         QStringLiteral("14:00"),
+         {}},
+        {"switch as text",
+         schedule(Value(QStringLiteral("true")), Value(QStringLiteral("13:00")),
+                  Value(QStringLiteral("15:00"))),
+         QStringLiteral("14:00"),
+         {}},
+        {"no switch",
+         ValueMap{{field::chatDisableTime, QStringLiteral("13:00")},
+                  {field::chatEnableTime, QStringLiteral("15:00")}},
+         QStringLiteral("14:00"),
+         {}},
+        {"enable time missing",
+         schedule(true, Value(QStringLiteral("13:00")), std::nullopt),
+         QStringLiteral("14:00"),
+         {}},
+        {"disable time null",
+         schedule(true, Value(), Value(QStringLiteral("15:00"))),
+         QStringLiteral("14:00"),
+         {}},
+        {"hour out of range",
+         schedule(QStringLiteral("25:00"), QStringLiteral("07:00")),
+         QStringLiteral("23:30"),
+         {},
          true},
-        {"not a time", schedule(QStringLiteral("13:00"), QStringLiteral("3pm")), QStringLiteral("14:00"), {}, true},
-        {"empty text", schedule(QStringLiteral(""), QStringLiteral("15:00")), QStringLiteral("14:00"), {}, true},
-        {"a number", schedule(true, Value(1300), Value(QStringLiteral("15:00"))), QStringLiteral("14:00"), {}, true},
+        {"not a time",
+         schedule(QStringLiteral("13:00"), QStringLiteral("3pm")),
+         QStringLiteral("14:00"),
+         {},
+         true},
+        {"empty text",
+         schedule(QStringLiteral(""), QStringLiteral("15:00")),
+         QStringLiteral("14:00"),
+         {},
+         true},
+        {"a number",
+         schedule(true, Value(1300), Value(QStringLiteral("15:00"))),
+         QStringLiteral("14:00"),
+         {},
+         true},
     };
     const AppLocalizations english = AppLocalizations::load(QStringLiteral("en"));
     for (const Case &c : cases) {
@@ -99,7 +144,8 @@ TEST(ChatLockTest, MessageFollowsTheLanguage)
     const QDateTime now = localAt(QStringLiteral("12:00"));
 
     // Kurdish has no formatting data of its own and formats times as en_US.
-    const ChatLockState kurdish = evaluateChatLock(settings, now, AppLocalizations::load(QStringLiteral("ku")));
+    const ChatLockState kurdish =
+        evaluateChatLock(settings, now, AppLocalizations::load(QStringLiteral("ku")));
     EXPECT_EQ(kurdish.message, QString::fromUtf8(texts::chatLockedUntil.ku) + QStringLiteral("7:00 PM"));
 
     const AppLocalizations arabic = AppLocalizations::load(QStringLiteral("ar"));

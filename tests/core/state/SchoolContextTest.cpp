@@ -1,7 +1,7 @@
-#include "StateFixture.h"
-
-#include "core/log/LogCapture.h"
 #include "core/state/SchoolContext.h"
+
+#include "StateFixture.h"
+#include "core/log/LogCapture.h"
 
 namespace orvella::core::test {
 namespace {

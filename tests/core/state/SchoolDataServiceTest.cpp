@@ -1,7 +1,7 @@
-#include "StateFixture.h"
-
-#include "core/log/LogCapture.h"
 #include "core/state/SchoolDataService.h"
+
+#include "StateFixture.h"
+#include "core/log/LogCapture.h"
 
 #include <QSignalSpy>
 
@@ -68,27 +68,31 @@ TEST_F(SchoolDataServiceTest, EachListQueriesOnceAndThenAnswersFromMemory)
     const QString aaa = QStringLiteral("AAA");
     log::LogCapture capture;
     // The real indexes: the store would refuse these queries if one were missing.
-    EXPECT_EQ(names(await(service().getClasses(aaa))), (QStringList{QStringLiteral("Grade 1"), QStringLiteral("Grade 2")}));
-    EXPECT_EQ(names(await(service().getSubjects(aaa))), (QStringList{QStringLiteral("Art"), QStringLiteral("Math")}));
+    EXPECT_EQ(names(await(service().getClasses(aaa))),
+              (QStringList{QStringLiteral("Grade 1"), QStringLiteral("Grade 2")}));
+    EXPECT_EQ(names(await(service().getSubjects(aaa))),
+              (QStringList{QStringLiteral("Art"), QStringLiteral("Math")}));
     EXPECT_EQ(names(await(service().getTeachers(aaa)), m::field::fullName),
               (QStringList{QStringLiteral("Aram"), QStringLiteral("Zana")}));
     EXPECT_EQ(m_counting->queries, 3);
 
     // A class added now stays unseen until someone clears the cache.
-    put(m::collection::classes, QStringLiteral("c9"), {{m::field::schoolId, aaa}, {m::field::name, QStringLiteral("Grade 0")}});
+    put(m::collection::classes, QStringLiteral("c9"),
+        {{m::field::schoolId, aaa}, {m::field::name, QStringLiteral("Grade 0")}});
     EXPECT_EQ(await(service().getClasses(aaa)).size(), 2);
     EXPECT_EQ(await(service().getSubjects(aaa)).size(), 2);
     EXPECT_EQ(await(service().getTeachers(aaa)).size(), 2);
     EXPECT_EQ(m_counting->queries, 3);
 
-    EXPECT_EQ(capture.lines(), (QStringList{
-                                   QStringLiteral("CACHE MISS: Fetching classes from Firestore for school: AAA"),
-                                   QStringLiteral("CACHE MISS: Fetching subjects from Firestore for school: AAA"),
-                                   QStringLiteral("CACHE MISS: Fetching teachers from Firestore for school: AAA"),
-                                   QStringLiteral("CACHE HIT: Returning cached classes for school: AAA"),
-                                   QStringLiteral("CACHE HIT: Returning cached subjects for school: AAA"),
-                                   QStringLiteral("CACHE HIT: Returning cached teachers for school: AAA"),
-                               }));
+    EXPECT_EQ(capture.lines(),
+              (QStringList{
+                  QStringLiteral("CACHE MISS: Fetching classes from Firestore for school: AAA"),
+                  QStringLiteral("CACHE MISS: Fetching subjects from Firestore for school: AAA"),
+                  QStringLiteral("CACHE MISS: Fetching teachers from Firestore for school: AAA"),
+                  QStringLiteral("CACHE HIT: Returning cached classes for school: AAA"),
+                  QStringLiteral("CACHE HIT: Returning cached subjects for school: AAA"),
+                  QStringLiteral("CACHE HIT: Returning cached teachers for school: AAA"),
+              }));
 
     QSignalSpy cleared(&service(), &SchoolDataService::cleared);
     service().clear();
@@ -103,19 +107,23 @@ TEST_F(SchoolDataServiceTest, AFailedQueryAnswersEmptyAndIsNotKept)
     log::LogCapture capture;
     m_counting->failNextQuery = true;
     EXPECT_TRUE(await(service().getSubjects(QStringLiteral("AAA"))).isEmpty());
-    EXPECT_EQ(capture.lines().last(), QStringLiteral("Error fetching subjects for cache: The store is unavailable."));
+    EXPECT_EQ(capture.lines().last(),
+              QStringLiteral("Error fetching subjects for cache: The store is unavailable."));
 
     EXPECT_EQ(await(service().getSubjects(QStringLiteral("AAA"))).size(), 2);
     EXPECT_EQ(m_counting->queries, 2);
-    EXPECT_EQ(capture.lines().last(), QStringLiteral("CACHE MISS: Fetching subjects from Firestore for school: AAA"));
+    EXPECT_EQ(capture.lines().last(),
+              QStringLiteral("CACHE MISS: Fetching subjects from Firestore for school: AAA"));
 }
 
 TEST_F(SchoolDataServiceTest, HoldsOneSchoolAtATime)
 {
     EXPECT_EQ(names(await(service().getClasses(QStringLiteral("AAA")))).size(), 2);
     // Another school's list moves the cache over: the first school's classes must not be answered for it.
-    EXPECT_EQ(names(await(service().getSubjects(QStringLiteral("BBB")))), QStringList{QStringLiteral("Music")});
-    EXPECT_EQ(names(await(service().getClasses(QStringLiteral("BBB")))), QStringList{QStringLiteral("Class B")});
+    EXPECT_EQ(names(await(service().getSubjects(QStringLiteral("BBB")))),
+              QStringList{QStringLiteral("Music")});
+    EXPECT_EQ(names(await(service().getClasses(QStringLiteral("BBB")))),
+              QStringList{QStringLiteral("Class B")});
     EXPECT_EQ(names(await(service().getClasses(QStringLiteral("AAA")))).size(), 2);
     EXPECT_EQ(m_counting->queries, 4);
 }
@@ -128,7 +136,8 @@ TEST_F(SchoolDataServiceTest, AQueryOvertakenByClearIsAnsweredButNotKept)
 
     log::LogCapture capture;
     await(service().getClasses(QStringLiteral("AAA")));
-    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("CACHE MISS: Fetching classes from Firestore for school: AAA")});
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("CACHE MISS: Fetching classes from Firestore for school: AAA")});
 }
 
 TEST_F(SchoolDataServiceTest, AServiceGoneDuringAQueryIsNotTouched)
