@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
 #include <deque>
 
 namespace orvella::ui {
@@ -58,7 +57,8 @@ void ConfirmationDialog::ask(QWidget *parent, const ConfirmationRequest &request
 }
 
 ConfirmationDialog::ConfirmationDialog(QWidget *parent)
-    : QDialog(parent), m_title(new QLabel(this)), m_text(new QLabel(this)), m_confirm(new QPushButton(this)), m_cancel(new QPushButton(this))
+    : QDialog(parent), m_title(new QLabel(this)), m_text(new QLabel(this)), m_confirm(new QPushButton(this)),
+      m_cancel(new QPushButton(this))
 {
     setObjectName(QStringLiteral("confirmationDialog"));
     m_title->setObjectName(QStringLiteral("confirmationTitle"));
@@ -102,7 +102,8 @@ void ConfirmationDialog::setRequest(const ConfirmationRequest &request)
     m_text->setText(request.text);
     m_confirm->setText(request.confirmLabel);
     m_cancel->setText(request.cancelLabel);
-    m_confirm->setProperty("variant", request.destructive ? QStringLiteral("destructive") : QStringLiteral("primary"));
+    m_confirm->setProperty("variant",
+                           request.destructive ? QStringLiteral("destructive") : QStringLiteral("primary"));
     m_confirm->style()->unpolish(m_confirm);
     m_confirm->style()->polish(m_confirm);
 }

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
-
 #include <array>
 
 // Resources compiled into a static library are dropped by the linker unless something refers to

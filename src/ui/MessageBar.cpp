@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,8 +44,7 @@ void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind ki
         bar->enqueue(text, kind, duration);
 }
 
-MessageBar::MessageBar(QWidget *window)
-    : QWidget(window), m_icon(new QLabel(this)), m_text(new QLabel(this))
+MessageBar::MessageBar(QWidget *window) : QWidget(window), m_icon(new QLabel(this)), m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("messageBar"));
     // It offers nothing to click; what lies under it stays reachable.
@@ -171,13 +169,14 @@ void MessageBar::place()
 {
     const QWidget *const window = parentWidget();
     const int width = std::max(0, window->width() - 2 * outerMargin);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     setGeometry(outerMargin, std::max(0, window->height() - outerMargin - height), width, height);
 }
 
 bool MessageBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && isVisible()) {
+    if (watched == parentWidget() && !isHidden()) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
             place();
         else if (event->type() == QEvent::ChildAdded)

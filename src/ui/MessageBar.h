@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <chrono>
 #include <optional>
 

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
 namespace orvella::ui {
@@ -53,8 +52,8 @@ QSize RailDestinationButton::sizeHint() const
     QFont bold = labelFont();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const QRect text = metrics.boundingRect(QRect(0, 0, railWidth - 8, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
-                                            this->text());
+    const QRect text = metrics.boundingRect(QRect(0, 0, railWidth - 8, 1000),
+                                            Qt::AlignHCenter | Qt::TextWordWrap, this->text());
     const int lines = std::clamp(text.height() / std::max(1, metrics.lineSpacing()), 1, maxLabelLines);
     return {railWidth, topPadding + pillHeight + labelGap + lines * metrics.lineSpacing() + bottomPadding};
 }
@@ -79,14 +78,22 @@ void RailDestinationButton::paintEvent(QPaintEvent *)
         QPainterPath shape;
         shape.addRoundedRect(QRectF(pill), pillHeight / 2.0, pillHeight / 2.0);
         painter.fillPath(shape, Theme::primary);
-    } else if (underMouse() || hasFocus()) {
+    } else if (underMouse()) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(pill), pillHeight / 2.0, pillHeight / 2.0);
-        painter.fillPath(shape, QColor(Theme::primary.red(), Theme::primary.green(), Theme::primary.blue(), 50));
+        painter.fillPath(shape,
+                         QColor(Theme::primary.red(), Theme::primary.green(), Theme::primary.blue(), 50));
+    }
+    if (hasFocus()) {
+        // A ring, not a fill: a window gives the first destination focus when it opens, and that
+        // must not read as a second selection.
+        painter.setPen(QPen(Theme::success, 1.5));
+        painter.drawRoundedRect(QRectF(pill).adjusted(0.75, 0.75, -0.75, -0.75), pillHeight / 2.0 - 1,
+                                pillHeight / 2.0 - 1);
     }
     const QIcon &shown = isChecked() && !m_filled.isNull() ? m_filled : icon();
-    const QRect iconRect(pill.center().x() - glyphSize / 2 + 1, pill.center().y() - glyphSize / 2 + 1, glyphSize,
-                         glyphSize);
+    const QRect iconRect(pill.center().x() - glyphSize / 2 + 1, pill.center().y() - glyphSize / 2 + 1,
+                         glyphSize, glyphSize);
     shown.paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 
     painter.setFont(labelFont());

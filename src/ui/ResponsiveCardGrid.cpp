@@ -4,7 +4,6 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
-
 #include <algorithm>
 #include <cmath>
 
@@ -95,8 +94,8 @@ void ResponsiveCardGrid::relayout()
     if (m_arrangement.columns == 1) {
         int y = 0;
         for (QWidget *const card : placed) {
-            const int height = card->hasHeightForWidth() ? card->heightForWidth(available)
-                                                         : card->sizeHint().height();
+            const int height =
+                card->hasHeightForWidth() ? card->heightForWidth(available) : card->sizeHint().height();
             const int clamped = std::max({height, card->minimumSizeHint().height(), card->minimumHeight()});
             card->setGeometry(0, y, available, clamped);
             y += clamped + spacing;
@@ -109,7 +108,8 @@ void ResponsiveCardGrid::relayout()
         for (qsizetype i = 0; i < placed.size(); ++i) {
             const int row = static_cast<int>(i) / columns;
             const int column = static_cast<int>(i) % columns;
-            const QRect logical(column * (cellWidth + spacing), row * (cellHeight + spacing), cellWidth, cellHeight);
+            const QRect logical(column * (cellWidth + spacing), row * (cellHeight + spacing), cellWidth,
+                                cellHeight);
             // Columns run from the start edge, so the first card sits at the right in Arabic.
             placed[i]->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, available, 1), logical));
         }

@@ -42,7 +42,8 @@ void SegmentButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_selected && isEnabled() && (underMouse() || isDown()))
-        painter.fillRect(rect(), QColor(Theme::primary.red(), Theme::primary.green(), Theme::primary.blue(), 40));
+        painter.fillRect(rect(),
+                         QColor(Theme::primary.red(), Theme::primary.green(), Theme::primary.blue(), 40));
 
     QFont font = this->font();
     font.setBold(m_selected);
@@ -55,16 +56,17 @@ void SegmentButton::paintEvent(QPaintEvent *)
     content = QStyle::visualRect(layoutDirection(), rect(), content);
     QRect textRect = content;
     if (m_selected) {
-        const QRect check = QStyle::visualRect(
-            layoutDirection(), content, QRect(content.left(), content.center().y() - 6, 12, 12));
+        const QRect check = QStyle::visualRect(layoutDirection(), content,
+                                               QRect(content.left(), content.center().y() - 6, 12, 12));
         QPainterPath mark;
         mark.moveTo(check.left() + 1, check.top() + 6.5);
         mark.lineTo(check.left() + 4.5, check.top() + 10);
         mark.lineTo(check.right(), check.top() + 2);
         painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(mark);
-        textRect = QStyle::visualRect(layoutDirection(), content,
-                                      QRect(content.left() + checkWidth, content.top(), textWidth, content.height()));
+        textRect = QStyle::visualRect(
+            layoutDirection(), content,
+            QRect(content.left() + checkWidth, content.top(), textWidth, content.height()));
     }
     painter.setPen(ink);
     painter.drawText(textRect, Qt::AlignCenter, text());

@@ -76,7 +76,8 @@ void SegmentedToggle::paintEvent(QPaintEvent *)
     if (m_selected >= 0 && m_selected < count()) {
         painter.save();
         painter.setClipPath(outline);
-        painter.fillRect(m_buttons[m_selected]->geometry(), isEnabled() ? Theme::primaryContainer : Theme::outline);
+        painter.fillRect(m_buttons[m_selected]->geometry(),
+                         isEnabled() ? Theme::primaryContainer : Theme::outline);
         painter.restore();
     }
     painter.setPen(QPen(Theme::outlineStrong, 1));

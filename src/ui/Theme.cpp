@@ -97,7 +97,8 @@ void Theme::applyTheme(QApplication &application)
 
 bool Theme::registerFonts()
 {
-    const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Regular.ttf"));
+    const int regular =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Regular.ttf"));
     const int bold = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Bold.ttf"));
     if (regular < 0) {
         core::log::line(QStringLiteral("Theme: Arabic-script font not found among the resources"));

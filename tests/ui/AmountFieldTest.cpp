@@ -1,7 +1,6 @@
 #include "ui/AmountField.h"
 
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace orvella::ui;
@@ -85,7 +84,8 @@ TEST(AmountFieldTest, DigitsBeyondA64BitNumberAreRefused)
     programmed.setText(QStringLiteral("1,500"));
     programmed.end(false);
     programmed.insert(QStringLiteral("99999999999999999999"));
-    EXPECT_EQ(programmed.text(), QStringLiteral("1,500")) << "the text set by the program counts as the last good one";
+    EXPECT_EQ(programmed.text(), QStringLiteral("1,500"))
+        << "the text set by the program counts as the last good one";
 }
 
 TEST(AmountFieldTest, ProgramTextIsShownAsGivenAndReadBack)
@@ -98,7 +98,8 @@ TEST(AmountFieldTest, ProgramTextIsShownAsGivenAndReadBack)
     const struct {
         const char *text;
         double value;
-    } cases[] = {{"1,500", 1500}, {"", 0}, {"abc", 0}, {"9,223,372,036,854,775,807", 9223372036854775807.0},
+    } cases[] = {{"1,500", 1500}, {"", 0},
+                 {"abc", 0},      {"9,223,372,036,854,775,807", 9223372036854775807.0},
                  {"0", 0},        {"1,2,3", 123}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(AmountField::parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
@@ -110,18 +111,10 @@ TEST(AmountFormatTest, GroupsThousandsWithAtMostThreeFractionDigits)
         double value;
         const char *text;
     } cases[] = {
-        {1500, "1,500"},
-        {1234.5, "1,234.5"},
-        {0, "0"},
-        {999, "999"},
-        {1000000, "1,000,000"},
-        {1234567.891, "1,234,567.891"},
-        {1.23456, "1.235"},
-        {2.10, "2.1"},
-        {0.5, "0.5"},
-        {999.9999, "1,000"},
-        {-1500.5, "-1,500.5"},
-        {0.0001, "0"},
+        {1500, "1,500"},     {1234.5, "1,234.5"},    {0, "0"},
+        {999, "999"},        {1000000, "1,000,000"}, {1234567.891, "1,234,567.891"},
+        {1.23456, "1.235"},  {2.10, "2.1"},          {0.5, "0.5"},
+        {999.9999, "1,000"}, {-1500.5, "-1,500.5"},  {0.0001, "0"},
         {-0.0001, "0"},
     };
     for (const auto &c : cases)

@@ -4,9 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 
@@ -76,15 +74,19 @@ TEST_F(ConfirmationDialogTest, RealDialogIsWindowModalAndAnswersOnce)
         ASSERT_TRUE(dialog);
         QTRY_VERIFY(dialog->isVisible());
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmationTitle"))->text(), deleteRequest.title);
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmationText"))->text(), deleteRequest.text);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmationTitle"))->text(),
+                  deleteRequest.title);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmationText"))->text(),
+                  deleteRequest.text);
         auto *const confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"));
         EXPECT_EQ(confirm->text(), QStringLiteral("Delete"));
-        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
+                  QStringLiteral("Cancel"));
         EXPECT_TRUE(answers.isEmpty()) << "nothing answered while it is open";
 
         if (c.button)
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QString::fromLatin1(c.button)), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QString::fromLatin1(c.button)),
+                              Qt::LeftButton);
         else
             QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_EQ(answers, QList<bool>{c.answer}) << (c.button ? c.button : "Escape");

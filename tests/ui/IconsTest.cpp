@@ -1,5 +1,6 @@
-#include "ui/ConfirmationDialog.h"
 #include "ui/Icons.h"
+
+#include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace orvella::ui;
@@ -75,17 +75,18 @@ TEST(ThemeTest, StyleSheetAppliesAndPaintsDestructiveButtonsRed)
     QStringList warnings;
     static QStringList *sink = nullptr;
     sink = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &message) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
             if (message.contains(QStringLiteral("style"), Qt::CaseInsensitive))
                 sink->append(message);
         });
     Theme::applyTheme(*app);
 
     QWidget parent;
-    ConfirmationDialog::ask(&parent, {QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("Delete"),
-                                      QStringLiteral("Cancel"), true},
-                            [](bool) {});
+    ConfirmationDialog::ask(
+        &parent,
+        {QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("Delete"), QStringLiteral("Cancel"), true},
+        [](bool) {});
     auto *const dialog = parent.findChild<ConfirmationDialog *>();
     ASSERT_NE(dialog, nullptr);
     auto *const confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"));

@@ -1,4 +1,5 @@
 #include "ui/MessageBar.h"
+
 #include "ui/Theme.h"
 
 #include <QElapsedTimer>
@@ -6,9 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace orvella::ui;
@@ -82,7 +81,8 @@ TEST_F(MessageBarTest, ShowsMessagesOneAtATimeInOrderEachForItsOwnDuration)
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_FALSE(bar->isShowingMessage());
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(bar->history(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(bar->history(),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 
     // finished/shown pairs for first→second and second→third, then third finished.
     ASSERT_EQ(changes.size(), 5);

@@ -1,11 +1,11 @@
-#include "ui/Icons.h"
 #include "ui/NavigationRail.h"
+
+#include "ui/Icons.h"
 #include "ui/RailDestinationButton.h"
 #include "ui/Theme.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace orvella::ui;
@@ -22,7 +22,8 @@ QList<NavigationRail::Destination> eightDestinations()
     };
     QList<NavigationRail::Destination> destinations;
     for (qsizetype i = 0; i < icons.size(); ++i)
-        destinations.append({Icons::icon(icons[i].first), Icons::icon(icons[i].second), QStringLiteral("Section %1").arg(i)});
+        destinations.append(
+            {Icons::icon(icons[i].first), Icons::icon(icons[i].second), QStringLiteral("Section %1").arg(i)});
     return destinations;
 }
 

@@ -3,10 +3,8 @@
 #include <QFrame>
 #include <QScrollBar>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace orvella::ui;
 
