@@ -98,10 +98,16 @@ void LoginPage::build()
     m_column = new QWidget(canvas);
     m_column->setObjectName(QStringLiteral("loginColumn"));
     m_column->setMaximumWidth(columnMaximumWidth);
+    // Expanding, so that the centred column takes all the width it may, up to its maximum.
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(m_column, 1);
+    centred->addStretch();
     auto *canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(sideMargin, 0, sideMargin, 0);
     canvasLayout->addStretch();
-    canvasLayout->addWidget(m_column, 0, Qt::AlignHCenter);
+    canvasLayout->addLayout(centred);
     canvasLayout->addStretch();
 
     auto *column = new QVBoxLayout(m_column);

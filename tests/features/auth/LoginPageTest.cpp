@@ -277,7 +277,7 @@ TEST_F(LoginPageTest, ColumnFadesInAndThenDropsItsEffect)
     open();
     auto *column = find<QWidget>("loginColumn");
     EXPECT_NE(column->graphicsEffect(), nullptr);
-    EXPECT_LE(column->width(), 400); // the page is 800 wide
+    EXPECT_EQ(column->width(), 400); // as wide as it may be on an 800-pixel page
     EXPECT_TRUE(QTest::qWaitFor([&] { return column->graphicsEffect() == nullptr; }, 3000));
 }
 
