@@ -1,7 +1,6 @@
 #include "LanguagePicker.h"
 
 #include "Theme.h"
-
 #include "core/l10n/LocaleProvider.h"
 
 #include <QSignalBlocker>

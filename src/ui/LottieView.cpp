@@ -2,10 +2,8 @@
 
 #include <QFile>
 #include <QPainter>
-
-#include <rlottie.h>
-
 #include <cmath>
+#include <rlottie.h>
 
 namespace orvella::ui {
 

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-
 #include <memory>
 
 namespace rlottie {

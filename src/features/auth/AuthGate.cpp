@@ -1,15 +1,13 @@
 #include "AuthGate.h"
 
 #include "LoginPage.h"
-
-#include "features/AppContext.h"
-
 #include "cloud/AuthBackend.h"
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "core/state/UserProvider.h"
+#include "features/AppContext.h"
 #include "features/auth/AuthService.h"
 
 #include <QCoro/QCoroTimer>
@@ -17,7 +15,6 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <optional>
 
 namespace orvella::features::auth {
@@ -80,7 +77,8 @@ QCoro::Task<> AuthGate::routeSignedIn(QString uid, quint64 generation)
         co_return;
 
     if (!profile || !profile->exists()) {
-        line(QStringLiteral("Error fetching user document or document not found for UID: %1. Signing out.").arg(uid));
+        line(QStringLiteral("Error fetching user document or document not found for UID: %1. Signing out.")
+                 .arg(uid));
         scheduleSignOut();
         showLogin();
         co_return;
@@ -94,7 +92,8 @@ QCoro::Task<> AuthGate::routeSignedIn(QString uid, quint64 generation)
         showPage(build(this));
         co_return;
     }
-    line(QStringLiteral("Unauthorized access attempt. Role: '%1' on Windows: true. Signing out.").arg(roleText(role)));
+    line(QStringLiteral("Unauthorized access attempt. Role: '%1' on Windows: true. Signing out.")
+             .arg(roleText(role)));
     scheduleSignOut();
     showLogin();
 }

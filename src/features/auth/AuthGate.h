@@ -5,7 +5,6 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
-
 #include <chrono>
 #include <functional>
 

@@ -1,7 +1,6 @@
 #include "AuthService.h"
 
 #include "AuthTexts.h"
-
 #include "cloud/AuthBackend.h"
 #include "cloud/CloudError.h"
 #include "core/async/Detached.h"
@@ -26,8 +25,8 @@ QString boolText(bool value)
 
 } // namespace
 
-AuthService::AuthService(cloud::AuthBackend &auth, cloud::DocumentStore &store, core::PreferenceStore &preferences,
-                         core::SecureCredentialStore &secure,
+AuthService::AuthService(cloud::AuthBackend &auth, cloud::DocumentStore &store,
+                         core::PreferenceStore &preferences, core::SecureCredentialStore &secure,
                          std::function<core::AppLocalizations()> localizations, QObject *parent)
     : QObject(parent), m_auth(&auth), m_store(&store), m_preferences(&preferences), m_secure(&secure),
       m_localizations(std::move(localizations))
@@ -50,7 +49,8 @@ QCoro::Task<QString> AuthService::signIn(QString email, QString password, bool r
         co_return QString();
     } catch (const cloud::CloudError &error) {
         // Every failure the account service reports is an authentication failure with its code.
-        line(QStringLiteral("AuthService: Login Failed. Code: %1, Message: %2").arg(error.code(), error.message()));
+        line(QStringLiteral("AuthService: Login Failed. Code: %1, Message: %2")
+                 .arg(error.code(), error.message()));
         if (error.code() == cloud::AuthErrorCode::UserNotFound)
             co_return message(texts::userNotFound);
         if (error.code() == cloud::AuthErrorCode::WrongPassword)
@@ -161,7 +161,8 @@ QCoro::Task<QString> AuthService::sendPasswordReset(QString email)
     } catch (...) {
         failure = std::current_exception();
     }
-    line(QStringLiteral("AuthService: Password reset failed. General Error: ") + core::async::describe(failure));
+    line(QStringLiteral("AuthService: Password reset failed. General Error: ") +
+         core::async::describe(failure));
     co_return message(texts::unexpected);
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "features/chat/PushNotificationService.h"
-
 #include "core/l10n/AppLocalizations.h"
+#include "features/chat/PushNotificationService.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 namespace orvella::cloud {

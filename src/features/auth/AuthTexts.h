@@ -9,12 +9,12 @@ namespace orvella::features::auth::texts {
 using core::LocalizedText;
 
 // Sign-in failures returned by AuthService.
-inline constexpr LocalizedText userNotFound{
-    "auth.userNotFound", "هیچ بەکارهێنەرێک بەم ئیمەیڵە نەدۆزرایەوە.", "No user found for that email.",
-    "لم يتم العثور على مستخدم بهذا البريد الإلكتروني."};
+inline constexpr LocalizedText userNotFound{"auth.userNotFound", "هیچ بەکارهێنەرێک بەم ئیمەیڵە نەدۆزرایەوە.",
+                                            "No user found for that email.",
+                                            "لم يتم العثور على مستخدم بهذا البريد الإلكتروني."};
 inline constexpr LocalizedText wrongPassword{
-    "auth.wrongPassword", "وشەی نهێنی هەڵە بۆ ئەم بەکارهێنەرە نووسراوە.", "Wrong password provided for that user.",
-    "كلمة المرور المدخلة لهذا المستخدم غير صحيحة."};
+    "auth.wrongPassword", "وشەی نهێنی هەڵە بۆ ئەم بەکارهێنەرە نووسراوە.",
+    "Wrong password provided for that user.", "كلمة المرور المدخلة لهذا المستخدم غير صحيحة."};
 inline constexpr LocalizedText invalidEmail{"auth.invalidEmail", "شێوازی ناونیشانی ئیمەیڵەکە هەڵەیە.",
                                             "The email address is badly formatted.",
                                             "عنوان البريد الإلكتروني منسّق بشكل غير صحيح."};
@@ -28,13 +28,13 @@ inline constexpr LocalizedText unexpectedTryAgain{
 
 // Password-reset failures returned by AuthService.
 inline constexpr LocalizedText resetUserNotFound{
-    "auth.resetUserNotFound", "هیچ بەکارهێنەرێک بەم ئیمەیڵە نەدۆزرایەوە. ناتوانرێت بەستەری ڕێکخستنەوە بنێردرێت.",
+    "auth.resetUserNotFound",
+    "هیچ بەکارهێنەرێک بەم ئیمەیڵە نەدۆزرایەوە. ناتوانرێت بەستەری ڕێکخستنەوە بنێردرێت.",
     "No user found for that email. Cannot send reset link.",
     "لم يتم العثور على مستخدم بهذا البريد الإلكتروني. تعذّر إرسال رابط إعادة التعيين."};
-inline constexpr LocalizedText resetFailed{"auth.resetFailed",
-                                           "ناردنی ئیمەیڵی ڕێکخستنەوەی وشەی نهێنی سەرکەوتوو نەبوو.",
-                                           "Failed to send password reset email.",
-                                           "فشل إرسال رسالة إعادة تعيين كلمة المرور."};
+inline constexpr LocalizedText resetFailed{
+    "auth.resetFailed", "ناردنی ئیمەیڵی ڕێکخستنەوەی وشەی نهێنی سەرکەوتوو نەبوو.",
+    "Failed to send password reset email.", "فشل إرسال رسالة إعادة تعيين كلمة المرور."};
 inline constexpr LocalizedText unexpected{"auth.unexpected", "هەڵەیەکی چاوەڕواننەکراو ڕوویدا.",
                                           "An unexpected error occurred.", "حدث خطأ غير متوقع."};
 
@@ -51,29 +51,44 @@ inline constexpr LocalizedText hidePassword{"auth.hidePassword", "شاردنەو
                                             "إخفاء كلمة المرور"};
 inline constexpr LocalizedText enterEmail{"auth.enterEmail", "تکایە ئیمەیڵەکەت بنووسە",
                                           "Please enter your email", "يرجى إدخال بريدك الإلكتروني"};
-inline constexpr LocalizedText enterValidEmail{"auth.enterValidEmail", "تکایە ناونیشانێکی ئیمەیڵی دروست بنووسە",
-                                               "Please enter a valid email address",
-                                               "يرجى إدخال عنوان بريد إلكتروني صالح"};
+inline constexpr LocalizedText enterValidEmail{
+    "auth.enterValidEmail", "تکایە ناونیشانێکی ئیمەیڵی دروست بنووسە", "Please enter a valid email address",
+    "يرجى إدخال عنوان بريد إلكتروني صالح"};
 inline constexpr LocalizedText enterPassword{"auth.enterPassword", "تکایە وشەی نهێنییەکەت بنووسە",
                                              "Please enter your password", "يرجى إدخال كلمة المرور"};
 inline constexpr LocalizedText enterEmailToReset{
     "auth.enterEmailToReset", "تکایە ئیمەیڵەکەت بنووسە بۆ ڕێکخستنەوەی وشەی نهێنی.",
     "Please enter your email to reset password.", "يرجى إدخال بريدك الإلكتروني لإعادة تعيين كلمة المرور."};
 // Followed by a space, the e-mail address and a full stop.
-inline constexpr LocalizedText resetEmailSentTo{"auth.resetEmailSentTo",
-                                                "ئیمەیڵی ڕێکخستنەوەی وشەی نهێنی نێردرا بۆ",
-                                                "Password reset email sent to",
-                                                "تم إرسال رسالة إعادة تعيين كلمة المرور إلى"};
+inline constexpr LocalizedText resetEmailSentTo{
+    "auth.resetEmailSentTo", "ئیمەیڵی ڕێکخستنەوەی وشەی نهێنی نێردرا بۆ", "Password reset email sent to",
+    "تم إرسال رسالة إعادة تعيين كلمة المرور إلى"};
 // Followed by the error's description.
-inline constexpr LocalizedText unexpectedErrorWithDetail{"auth.unexpectedErrorWithDetail",
-                                                         "هەڵەیەکی چاوەڕواننەکراو ڕوویدا: ",
-                                                         "An unexpected error occurred: ", "حدث خطأ غير متوقع: "};
+inline constexpr LocalizedText unexpectedErrorWithDetail{
+    "auth.unexpectedErrorWithDetail",
+    "هەڵەیەکی چاوەڕواننەکراو ڕوویدا: ", "An unexpected error occurred: ", "حدث خطأ غير متوقع: "};
 
 inline constexpr std::array all{
-    &userNotFound,   &wrongPassword,     &invalidEmail,     &invalidCredential, &unexpectedTryAgain,
-    &resetUserNotFound, &resetFailed,    &unexpected,       &login,             &email,
-    &password,       &rememberMe,        &forgotPassword,   &showPassword,      &hidePassword,
-    &enterEmail,     &enterValidEmail,   &enterPassword,    &enterEmailToReset, &resetEmailSentTo,
+    &userNotFound,
+    &wrongPassword,
+    &invalidEmail,
+    &invalidCredential,
+    &unexpectedTryAgain,
+    &resetUserNotFound,
+    &resetFailed,
+    &unexpected,
+    &login,
+    &email,
+    &password,
+    &rememberMe,
+    &forgotPassword,
+    &showPassword,
+    &hidePassword,
+    &enterEmail,
+    &enterValidEmail,
+    &enterPassword,
+    &enterEmailToReset,
+    &resetEmailSentTo,
     &unexpectedErrorWithDetail,
 };
 

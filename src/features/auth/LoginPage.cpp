@@ -3,11 +3,9 @@
 #include "AuthService.h"
 #include "AuthTexts.h"
 #include "EntranceEffect.h"
-
-#include "features/AppContext.h"
-
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
+#include "features/AppContext.h"
 #include "ui/Icons.h"
 #include "ui/LanguagePicker.h"
 #include "ui/LottieView.h"
@@ -284,9 +282,9 @@ void LoginPage::onLogin()
 {
     if (m_loading || !validateForm())
         return;
-    core::async::startDetached(
-        login(m_emailField->text().trimmed(), m_passwordField->text().trimmed(), m_rememberMeBox->isChecked()),
-        QStringLiteral("LoginPage"));
+    core::async::startDetached(login(m_emailField->text().trimmed(), m_passwordField->text().trimmed(),
+                                     m_rememberMeBox->isChecked()),
+                               QStringLiteral("LoginPage"));
 }
 
 QCoro::Task<> LoginPage::login(QString email, QString password, bool rememberMe)

@@ -1,8 +1,7 @@
 #include "UpdateDialog.h"
 
-#include "features/AppContext.h"
-
 #include "core/log/Log.h"
+#include "features/AppContext.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -14,8 +13,8 @@ namespace orvella::features::auth {
 
 // The update notice is the same English text in every language: it is shown from the splash page
 // before the user has reached any translated page, and the store page it leads to is English too.
-UpdateDialog::UpdateDialog(VersionStatus status, QString storeUrl, std::function<bool(const QString &)> openUrl,
-                           QWidget *parent)
+UpdateDialog::UpdateDialog(VersionStatus status, QString storeUrl,
+                           std::function<bool(const QString &)> openUrl, QWidget *parent)
     : QDialog(parent), m_forced(status == VersionStatus::forceUpdate), m_storeUrl(std::move(storeUrl)),
       m_openUrl(std::move(openUrl))
 {
@@ -24,9 +23,10 @@ UpdateDialog::UpdateDialog(VersionStatus status, QString storeUrl, std::function
     if (m_forced)
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    auto *text = new QLabel(m_forced ? QStringLiteral("A critical update is required to continue using the app.")
-                                     : QStringLiteral("A new version is available with new features and improvements."),
-                            this);
+    auto *text = new QLabel(
+        m_forced ? QStringLiteral("A critical update is required to continue using the app.")
+                 : QStringLiteral("A new version is available with new features and improvements."),
+        this);
     text->setObjectName(QStringLiteral("updateMessage"));
     text->setWordWrap(true);
 

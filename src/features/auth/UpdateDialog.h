@@ -3,7 +3,6 @@
 #include "VersionCheckService.h"
 
 #include <QDialog>
-
 #include <functional>
 
 class QCloseEvent;

@@ -3,7 +3,6 @@
 #include "cloud/RemoteConfig.h"
 
 #include <QVariantMap>
-
 #include <chrono>
 #include <stdexcept>
 
@@ -11,7 +10,8 @@ namespace orvella::features::auth {
 
 using namespace std::chrono_literals;
 
-VersionCheckService::VersionCheckService(cloud::RemoteConfig &config, std::function<QString()> installedBuildNumber)
+VersionCheckService::VersionCheckService(cloud::RemoteConfig &config,
+                                         std::function<QString()> installedBuildNumber)
     : m_config(&config), m_installedBuildNumber(std::move(installedBuildNumber))
 {
 }

@@ -1,10 +1,9 @@
-#include "AuthTestSupport.h"
-
 #include "features/auth/AuthGate.h"
-#include "features/auth/LoginPage.h"
 
+#include "AuthTestSupport.h"
 #include "core/async/Detached.h"
 #include "core/log/LogCapture.h"
+#include "features/auth/LoginPage.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -43,13 +42,11 @@ protected:
     {
         return QTest::qWaitFor([&] { return shown(gate) == name; }, timeout);
     }
-    QString signIn(const QString &email)
-    {
-        return await(m_service->signIn(email, password, false));
-    }
+    QString signIn(const QString &email) { return await(m_service->signIn(email, password, false)); }
     static int retryLines(const core::log::LogCapture &capture)
     {
-        return int(capture.lines().filter(QStringLiteral("Retrying user document fetch... Attempt: ")).size());
+        return int(
+            capture.lines().filter(QStringLiteral("Retrying user document fetch... Attempt: ")).size());
     }
 };
 
@@ -67,7 +64,8 @@ TEST_F(AuthGateTest, ProfileWrittenAfterTheSignInIsFoundByTheRetries)
         timer.setSingleShot(true);
         timer.start(1200);
         co_await timer;
-        auto writing = m_services.documents->set(profilePath(uid), {{model::field::role, QStringLiteral("admin")}});
+        auto writing =
+            m_services.documents->set(profilePath(uid), {{model::field::role, QStringLiteral("admin")}});
         co_await std::move(writing);
     };
     auto signingIn = m_service->signIn(QStringLiteral("new@example.org"), password, false);
@@ -103,8 +101,8 @@ TEST_F(AuthGateTest, OtherRolesAreSignedOutWithoutAMessage)
         EXPECT_EQ(signIn(c.email), QString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !signedIn(); }, 5000));
         ASSERT_TRUE(waitForPage(*gate, QStringLiteral("loginPage")));
-        EXPECT_TRUE(capture.lines().contains(QStringLiteral("Unauthorized access attempt. Role: ") + c.logged +
-                                             QStringLiteral(" on Windows: true. Signing out.")))
+        EXPECT_TRUE(capture.lines().contains(QStringLiteral("Unauthorized access attempt. Role: ") +
+                                             c.logged + QStringLiteral(" on Windows: true. Signing out.")))
             << qPrintable(capture.lines().join(u'\n'));
         EXPECT_TRUE(capture.lines().contains(QStringLiteral("AuthService: User signed out successfully.")));
         EXPECT_EQ(retryLines(capture), 0);
@@ -127,7 +125,8 @@ TEST_F(AuthGateTest, MissingProfileSignsOutAfterFiveRetries)
     EXPECT_GE(elapsed.elapsed(), 2500);
     EXPECT_EQ(retryLines(capture), 5);
     EXPECT_TRUE(capture.lines().contains(
-        QStringLiteral("Error fetching user document or document not found for UID: %1. Signing out.").arg(uid)));
+        QStringLiteral("Error fetching user document or document not found for UID: %1. Signing out.")
+            .arg(uid)));
     EXPECT_TRUE(waitForPage(*gate, QStringLiteral("loginPage")));
 }
 

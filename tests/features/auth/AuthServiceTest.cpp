@@ -1,9 +1,7 @@
 #include "AuthTestSupport.h"
-
+#include "core/log/LogCapture.h"
 #include "features/auth/AuthTexts.h"
 #include "features/chat/BackgroundMessageHandler.h"
-
-#include "core/log/LogCapture.h"
 
 #include <stdexcept>
 
@@ -25,13 +23,18 @@ TEST_F(AuthTest, SignInFailuresBecomeTheirMessages)
          QStringLiteral("No user found for that email."),
          QStringLiteral("AuthService: Login Failed. Code: user-not-found, Message: gone")},
         {FakeAuthBackend::cloudFailure(QStringLiteral("wrong-password"), QStringLiteral("no")),
-         QStringLiteral("Wrong password provided for that user."), {}},
+         QStringLiteral("Wrong password provided for that user."),
+         {}},
         {FakeAuthBackend::cloudFailure(QStringLiteral("invalid-email"), QStringLiteral("bad")),
-         QStringLiteral("The email address is badly formatted."), {}},
+         QStringLiteral("The email address is badly formatted."),
+         {}},
         {FakeAuthBackend::cloudFailure(QStringLiteral("invalid-credential"), QStringLiteral("bad")),
-         QStringLiteral("Invalid credentials. Please check your email and password."), {}},
-        {FakeAuthBackend::cloudFailure(QStringLiteral("user-disabled"), QStringLiteral("This account is disabled.")),
-         QStringLiteral("This account is disabled."), {}},
+         QStringLiteral("Invalid credentials. Please check your email and password."),
+         {}},
+        {FakeAuthBackend::cloudFailure(QStringLiteral("user-disabled"),
+                                       QStringLiteral("This account is disabled.")),
+         QStringLiteral("This account is disabled."),
+         {}},
         {FakeAuthBackend::cloudFailure(QStringLiteral("too-many-requests"), QString()),
          QStringLiteral("An unexpected error occurred. Please try again."),
          QStringLiteral("AuthService: Login Failed. Code: too-many-requests, Message: ")},
@@ -45,7 +48,8 @@ TEST_F(AuthTest, SignInFailuresBecomeTheirMessages)
         core::log::LogCapture capture;
         EXPECT_EQ(await(m_service->signIn(QStringLiteral("ann@example.org"), QStringLiteral("pw"), true)),
                   c.message);
-        EXPECT_EQ(capture.lines().first(), QStringLiteral("AuthService: Attempting signIn for email: ann@example.org"));
+        EXPECT_EQ(capture.lines().first(),
+                  QStringLiteral("AuthService: Attempting signIn for email: ann@example.org"));
         if (!c.logLine.isEmpty()) {
             EXPECT_TRUE(capture.lines().contains(c.logLine)) << qPrintable(capture.lines().join(u'\n'));
         }
@@ -101,7 +105,8 @@ TEST_F(AuthTest, RememberMeSurvivesSignOutOnlyWhenTicked)
               QStringLiteral("Wrong password provided for that user."));
     EXPECT_EQ(await(m_service->signIn(QStringLiteral("ann@example.org"), password, true)), QString());
     EXPECT_TRUE(signedIn());
-    EXPECT_TRUE(capture.lines().contains(QStringLiteral("AuthService: Login Successful for: ann@example.org")));
+    EXPECT_TRUE(
+        capture.lines().contains(QStringLiteral("AuthService: Login Successful for: ann@example.org")));
     EXPECT_TRUE(capture.lines().contains(QStringLiteral("AuthService: Credentials SAVED.")));
 
     await(m_service->signOut());
@@ -164,7 +169,8 @@ TEST_F(AuthTest, SignOutStillSignsOutWhenClearingFails)
     core::log::LogCapture capture;
     await(m_service->signOut());
     EXPECT_FALSE(signedIn());
-    EXPECT_TRUE(capture.contains(QStringLiteral("AuthService: Error during signOut: The credential store is locked.")));
+    EXPECT_TRUE(capture.contains(
+        QStringLiteral("AuthService: Error during signOut: The credential store is locked.")));
 }
 
 TEST_F(AuthTest, SignInChangesNoDocument)
@@ -188,7 +194,8 @@ TEST(BackgroundMessages, RegisteredHandlerLogsTheMessageId)
     ASSERT_NE(handler, nullptr);
     core::log::LogCapture capture;
     handler(QStringLiteral("0:1712345678%abc"));
-    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("Handling a background message: 0:1712345678%abc")});
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("Handling a background message: 0:1712345678%abc")});
 }
 
 TEST(AuthTexts, EveryTextHasAllThreeLanguagesAndAUniqueKey)

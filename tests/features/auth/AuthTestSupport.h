@@ -1,8 +1,5 @@
 #pragma once
 
-#include "features/AppContext.h"
-#include "features/auth/AuthService.h"
-
 #include "cloud/AuthBackend.h"
 #include "cloud/CloudError.h"
 #include "cloud/local/LocalServices.h"
@@ -10,6 +7,8 @@
 #include "core/device/SecureCredentialStore.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/model/DataModel.h"
+#include "features/AppContext.h"
+#include "features/auth/AuthService.h"
 #include "support/Await.h"
 
 #include <QCoro/QCoroSignal>
@@ -17,11 +16,9 @@
 #include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 

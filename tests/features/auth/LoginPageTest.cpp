@@ -1,8 +1,7 @@
-#include "AuthTestSupport.h"
-
-#include "features/auth/AuthTexts.h"
 #include "features/auth/LoginPage.h"
 
+#include "AuthTestSupport.h"
+#include "features/auth/AuthTexts.h"
 #include "ui/LanguagePicker.h"
 #include "ui/LottieView.h"
 
@@ -87,9 +86,18 @@ TEST_F(LoginPageTest, FieldValidationStopsTheSignIn)
     const Case cases[] = {
         {{}, {}, QStringLiteral("Please enter your email"), QStringLiteral("Please enter your password")},
         {QStringLiteral("   "), QStringLiteral("x"), QStringLiteral("Please enter your email"), {}},
-        {QStringLiteral("ann"), QStringLiteral("x"), QStringLiteral("Please enter a valid email address"), {}},
-        {QStringLiteral("ann@example"), QStringLiteral("x"), QStringLiteral("Please enter a valid email address"), {}},
-        {QStringLiteral("a@b@c.org"), QStringLiteral("x"), QStringLiteral("Please enter a valid email address"), {}},
+        {QStringLiteral("ann"),
+         QStringLiteral("x"),
+         QStringLiteral("Please enter a valid email address"),
+         {}},
+        {QStringLiteral("ann@example"),
+         QStringLiteral("x"),
+         QStringLiteral("Please enter a valid email address"),
+         {}},
+        {QStringLiteral("a@b@c.org"),
+         QStringLiteral("x"),
+         QStringLiteral("Please enter a valid email address"),
+         {}},
         {email, QStringLiteral("  "), {}, QStringLiteral("Please enter your password")},
     };
     for (const Case &c : cases) {
@@ -134,7 +142,8 @@ TEST_F(LoginPageTest, ForgotPasswordChecksTheEmailItselfAndReportsTheOutcome)
     m_fake.nextFailure = FakeAuthBackend::cloudFailure(QStringLiteral("user-not-found"), {});
     QTest::mouseClick(forgotButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shownText("errorLabel").isEmpty(); }, 2000));
-    EXPECT_EQ(shownText("errorLabel"), QStringLiteral("No user found for that email. Cannot send reset link."));
+    EXPECT_EQ(shownText("errorLabel"),
+              QStringLiteral("No user found for that email. Cannot send reset link."));
     EXPECT_EQ(shownText("successLabel"), QString());
     EXPECT_EQ(m_fake.resetCalls, 2);
 }

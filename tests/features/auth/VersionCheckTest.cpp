@@ -1,17 +1,14 @@
+#include "cloud/CloudError.h"
+#include "cloud/RemoteConfig.h"
 #include "features/AppContext.h"
 #include "features/auth/UpdateDialog.h"
 #include "features/auth/VersionCheckService.h"
-
-#include "cloud/CloudError.h"
-#include "cloud/RemoteConfig.h"
 #include "support/Await.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace orvella::features::auth::test {
@@ -24,7 +21,7 @@ class FakeRemoteConfig final : public cloud::RemoteConfig {
 public:
     cloud::RemoteConfigSettings settings;
     QVariantMap defaults;
-    QVariantMap remote;  // what a fetch activates
+    QVariantMap remote; // what a fetch activates
     QVariantMap active;
     bool failFetch = false;
 
@@ -33,7 +30,8 @@ public:
     QCoro::Task<bool> fetchAndActivate() override
     {
         if (failFetch)
-            throw cloud::CloudError(cloud::ErrorCode::DeadlineExceeded, QStringLiteral("The fetch timed out."));
+            throw cloud::CloudError(cloud::ErrorCode::DeadlineExceeded,
+                                    QStringLiteral("The fetch timed out."));
         active = remote;
         co_return true;
     }
@@ -43,7 +41,10 @@ public:
     double getDouble(const QString &key) const override { return read(key).toDouble(); }
 
 private:
-    QVariant read(const QString &key) const { return active.contains(key) ? active.value(key) : defaults.value(key); }
+    QVariant read(const QString &key) const
+    {
+        return active.contains(key) ? active.value(key) : defaults.value(key);
+    }
 };
 
 TEST(VersionCheck, InitializeAppliesTheFetchSettingsAndPropagatesAFailedFetch)
