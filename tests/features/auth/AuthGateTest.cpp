@@ -57,7 +57,8 @@ TEST_F(AuthGateTest, ProfileWrittenAfterTheSignInIsFoundByTheRetries)
     EXPECT_EQ(shown(*gate), QStringLiteral("loginPage"));
     core::log::LogCapture capture;
 
-    // The backend writes the new account's profile 1.2 s after the sign-in.
+    // The backend writes the new account's profile 1.2 s after the sign-in (timed from the state
+    // change, where the gate's first read starts, so that a slow sign-in cannot shift the count).
     const auto writeLate = [this, uid]() -> QCoro::Task<> {
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
@@ -68,8 +69,12 @@ TEST_F(AuthGateTest, ProfileWrittenAfterTheSignInIsFoundByTheRetries)
             m_services.documents->set(profilePath(uid), {{model::field::role, QStringLiteral("admin")}});
         co_await std::move(writing);
     };
+    QObject scope;
+    QObject::connect(m_auth, &cloud::AuthBackend::authStateChanged, &scope, [&] {
+        QObject::disconnect(m_auth, nullptr, &scope, nullptr);
+        core::async::startDetached(writeLate());
+    });
     auto signingIn = m_service->signIn(QStringLiteral("new@example.org"), password, false);
-    core::async::startDetached(writeLate());
     EXPECT_EQ(await(std::move(signingIn)), QString());
     EXPECT_EQ(shown(*gate), QStringLiteral("gateProgress"));
 
