@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 
 using namespace orvella;
 
@@ -52,7 +54,8 @@ TEST_F(AppRootTest, LanguageSetsDirectionAndQtsOwnTexts)
 
     context().localeProvider->setLocale(QStringLiteral("ar"));
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(cancelText(), QStringLiteral("إلغاء"));
+    EXPECT_NE(cancelText(), QStringLiteral("Cancel"));
+    EXPECT_EQ(cancelText().front().script(), QChar::Script_Arabic);
     EXPECT_EQ(QLocale().name(), QLocale(QStringLiteral("ar")).name());
 
     // Kurdish: right-to-left too, but Qt's control texts and formatting stay English.

@@ -15,16 +15,16 @@ using features::auth::VersionStatus;
 
 namespace {
 
-struct Run {
+struct SplashRun {
     std::optional<VersionStatus> handedOver;
     bool updateRequired = false;
     qint64 elapsedMs = 0;
 };
 
 // Shows a splash page with the given check and waits up to `timeoutMs` for it to hand over.
-Run runSplash(app::SplashPage::VersionCheck check, std::shared_ptr<cloud::ManualClock> clock, int timeoutMs)
+SplashRun runSplash(app::SplashPage::VersionCheck check, std::shared_ptr<cloud::ManualClock> clock, int timeoutMs)
 {
-    Run run;
+    SplashRun run;
     app::SplashPage page(clock, std::move(check));
     QObject::connect(&page, &app::SplashPage::handOver, &page, [&](VersionStatus status) { run.handedOver = status; });
     QObject::connect(&page, &app::SplashPage::updateRequired, &page, [&] { run.updateRequired = true; });
@@ -32,7 +32,7 @@ Run runSplash(app::SplashPage::VersionCheck check, std::shared_ptr<cloud::Manual
     elapsed.start();
     page.resize(500, 800);
     page.show();
-    QTest::qWaitFor([&] { return run.handedOver.has_value() || run.updateRequired; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return run.handedOver.has_value() || run.updateRequired; }, timeoutMs);
     run.elapsedMs = elapsed.elapsed();
     return run;
 }
@@ -42,7 +42,7 @@ Run runSplash(app::SplashPage::VersionCheck check, std::shared_ptr<cloud::Manual
 TEST(SplashPage, FailedCheckStillHandsOverAfterTheMinimumTime)
 {
     auto clock = std::make_shared<cloud::ManualClock>();
-    const Run run = runSplash(
+    const SplashRun run = runSplash(
         [clock]() -> QCoro::Task<VersionStatus> {
             // No network: the check fails at once. The clock stands still, so the page waits the
             // whole 2.2 seconds on its timer.
@@ -60,7 +60,7 @@ TEST(SplashPage, FailedCheckStillHandsOverAfterTheMinimumTime)
 TEST(SplashPage, SlowCheckHandsOverAtOnce)
 {
     auto clock = std::make_shared<cloud::ManualClock>();
-    const Run run = runSplash(
+    const SplashRun run = runSplash(
         [clock]() -> QCoro::Task<VersionStatus> {
             clock->advanceMSecs(3000); // the check took three seconds
             co_return VersionStatus::optionalUpdate;
@@ -74,7 +74,7 @@ TEST(SplashPage, SlowCheckHandsOverAtOnce)
 TEST(SplashPage, RequiredUpdateStaysOnTheSplash)
 {
     auto clock = std::make_shared<cloud::ManualClock>();
-    const Run run = runSplash(
+    const SplashRun run = runSplash(
         [clock]() -> QCoro::Task<VersionStatus> {
             clock->advanceMSecs(3000);
             co_return VersionStatus::forceUpdate;

@@ -11,7 +11,7 @@
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/model/DataModel.h"
-#include "features/auth/AuthTestSupport.h"
+#include "MemorySecureStore.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -47,7 +47,7 @@ protected:
         auto preferences = std::make_unique<core::InMemoryPreferenceStore>();
         m_preferences = preferences.get();
         options.preferences = std::move(preferences);
-        auto secure = std::make_unique<features::auth::test::MemorySecureStore>();
+        auto secure = std::make_unique<test::MemorySecureStore>();
         m_secure = secure.get();
         options.secureStore = std::move(secure);
         options.clock = m_clock;
@@ -102,7 +102,7 @@ protected:
     QTemporaryDir m_dir;
     std::shared_ptr<cloud::ManualClock> m_clock = std::make_shared<cloud::ManualClock>();
     core::InMemoryPreferenceStore *m_preferences = nullptr;
-    features::auth::test::MemorySecureStore *m_secure = nullptr;
+    test::MemorySecureStore *m_secure = nullptr;
     std::unique_ptr<app::AppEnvironment> m_environment;
 };
 

@@ -78,6 +78,8 @@ protected:
         auto *view = new dashboard::AdminDashboardView(*m_scope, m_window.get());
         view->resize(1280, 800);
         m_window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::qWait(20); // the first layout pass
         return view;
     }
 
@@ -112,7 +114,7 @@ protected:
     template <typename Dialog> Dialog *waitForDialog(dashboard::AdminDashboardView *view, const char *name)
     {
         Dialog *dialog = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 dialog = view->findChild<Dialog *>(QString::fromLatin1(name));
                 return dialog && dialog->isVisible();
@@ -286,7 +288,10 @@ TEST_F(DashboardTest, UnlockAcceptsOnlyTheStoredPassword)
     press(dialog, "unlockButton");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(m_editMode.isEditMode());
-    EXPECT_EQ(messages(view).count(QStringLiteral("Incorrect password.")), 2);
+    // One shown, the second waiting its turn.
+    EXPECT_EQ(messages(view).count(QStringLiteral("Incorrect password.")), 1);
+    EXPECT_EQ(ui::MessageBar::of(view)->currentKind(), ui::MessageKind::Failure);
+    EXPECT_EQ(ui::MessageBar::of(view)->pending(), 1);
 
     type(dialog, "unlockPasswordField", QStringLiteral("open-sesame"));
     press(dialog, "unlockButton");

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,12 +94,9 @@ void AdminDashboardView::build()
     m_unavailableText->setAlignment(Qt::AlignCenter);
     m_unavailableText->setWordWrap(true);
 
-    auto *scroll = new QScrollArea(m_states);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    m_content = new QWidget(scroll);
+    // The card grid scrolls by itself; the header stays on top.
+    m_content = new QWidget(m_states);
     m_content->setObjectName(QStringLiteral("dashboardContent"));
-    scroll->setWidget(m_content);
 
     m_title = new QLabel(m_content);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
@@ -152,12 +148,11 @@ void AdminDashboardView::build()
     contentLayout->setContentsMargins(16, 16, 16, 16);
     contentLayout->addLayout(header);
     contentLayout->addSpacing(24);
-    contentLayout->addWidget(m_grid);
-    contentLayout->addStretch();
+    contentLayout->addWidget(m_grid, 1);
 
     m_states->addWidget(m_loadingText);
     m_states->addWidget(m_unavailableText);
-    m_states->addWidget(scroll);
+    m_states->addWidget(m_content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_states);
@@ -248,7 +243,7 @@ void AdminDashboardView::redraw()
     else if (!m_schoolIdValid)
         m_states->setCurrentWidget(m_unavailableText);
     else
-        m_states->setCurrentIndex(2);
+        m_states->setCurrentWidget(m_content);
     for (int i = 0; i < countCardCount; ++i) {
         const CountState &state = m_counts.at(i);
         if (!state.done)
