@@ -7,6 +7,7 @@
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "cloud/WriteBatch.h"
 #include "core/async/BlockingWait.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/device/SecureCredentialStore.h"
@@ -86,8 +87,11 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     QHash<QString, QString> uidByEmail;
     for (const DemoSchool::Account &account : demo.accounts())
         uidByEmail.insert(account.email, run(services.accountAdministration->createUser(account.email, demoPassword)));
+    // One batch: the store answers slowly on purpose (see renderLanguage).
+    cloud::WriteBatch batch;
     for (const DemoSchool::Document &document : demo.documents(uidByEmail))
-        run(services.documents->set(document.path, document.data));
+        batch.set(document.path, document.data);
+    run(services.documents->commit(std::move(batch)));
 }
 
 } // namespace
