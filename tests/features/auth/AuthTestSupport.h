@@ -10,6 +10,7 @@
 #include "features/AppContext.h"
 #include "features/auth/AuthService.h"
 #include "support/Await.h"
+#include "support/MemorySecureStore.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -26,34 +27,7 @@ namespace orvella::features::auth::test {
 
 using namespace std::chrono_literals;
 
-// The platform's credential store, in memory; can be told to fail.
-class MemorySecureStore final : public core::SecureCredentialStore {
-public:
-    bool failWrites = false;
-    bool failRemoves = false;
-    QHash<QString, QString> secrets;
-
-    QCoro::Task<bool> write(QString key, QString secret) override
-    {
-        if (failWrites)
-            throw cloud::CloudError::unavailable(QStringLiteral("The credential store is locked."));
-        secrets.insert(key, secret);
-        co_return true;
-    }
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (!secrets.contains(key))
-            co_return std::nullopt;
-        co_return secrets.value(key);
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        if (failRemoves)
-            throw cloud::CloudError::unavailable(QStringLiteral("The credential store is locked."));
-        secrets.remove(key);
-        co_return;
-    }
-};
+using MemorySecureStore = orvella::test::MemorySecureStore;
 
 // An account service whose answers a test chooses: a failure for the next call, and a hold that
 // keeps calls waiting until released.
