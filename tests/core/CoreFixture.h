@@ -5,6 +5,7 @@
 #include "core/tasks/LocalTaskProcessor.h"
 #include "core/tasks/TaskRequest.h"
 #include "support/Await.h"
+#include "support/ForwardingDocumentStore.h"
 #include "support/ErrorCode.h"
 
 #include <QTemporaryDir>
@@ -25,35 +26,17 @@ inline DocumentPath doc(const QString &collection, const QString &id)
 
 // Passes everything to the real store, but can refuse the next commit: how a store failure in the
 // middle of a task is brought about.
-class FailingCommitStore final : public DocumentStore {
+class FailingCommitStore final : public orvella::test::ForwardingDocumentStore {
 public:
-    explicit FailingCommitStore(DocumentStore &inner) : m_inner(inner) {}
+    using ForwardingDocumentStore::ForwardingDocumentStore;
     bool failNextCommit = false;
 
-    QCoro::Task<DocumentSnapshot> getDocument(DocumentPath path) override
-    {
-        return m_inner.getDocument(std::move(path));
-    }
-    QCoro::Task<QuerySnapshot> getQuery(Query query) override { return m_inner.getQuery(std::move(query)); }
-    QCoro::Task<std::int64_t> count(Query query) override { return m_inner.count(std::move(query)); }
     QCoro::Task<> commit(WriteBatch batch) override
     {
         if (std::exchange(failNextCommit, false))
             throw CloudError::unavailable(QStringLiteral("The store is unavailable."));
-        co_await m_inner.commit(std::move(batch));
+        co_await inner().commit(std::move(batch));
     }
-    ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) override
-    {
-        return m_inner.listenQuery(std::move(query), std::move(onNext), std::move(onError));
-    }
-    ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
-                                        ErrorHandler onError) override
-    {
-        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
-    }
-
-private:
-    DocumentStore &m_inner;
 };
 
 // The whole local backend in a fresh folder, a processor on it, and helpers to seed a school.

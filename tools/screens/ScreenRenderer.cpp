@@ -9,8 +9,8 @@
 #include "cloud/DocumentStore.h"
 #include "cloud/WriteBatch.h"
 #include "core/async/BlockingWait.h"
+#include "core/device/InMemoryCredentialStore.h"
 #include "core/device/InMemoryPreferenceStore.h"
-#include "core/device/SecureCredentialStore.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/model/DataModel.h"
 #include "core/state/SchoolContext.h"
@@ -40,30 +40,6 @@ namespace orvella::tools {
 namespace {
 
 const QString demoPassword = QStringLiteral("demo-pass-1");
-
-// The device's secret store, in memory: the tool must not touch the user's keychain.
-class MemorySecureStore final : public core::SecureCredentialStore {
-public:
-    QCoro::Task<bool> write(QString key, QString secret) override
-    {
-        m_secrets.insert(key, secret);
-        co_return true;
-    }
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (!m_secrets.contains(key))
-            co_return std::nullopt;
-        co_return m_secrets.value(key);
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        m_secrets.remove(key);
-        co_return;
-    }
-
-private:
-    QHash<QString, QString> m_secrets;
-};
 
 template <typename T> T run(QCoro::Task<T> &&task)
 {
@@ -140,7 +116,7 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     auto preferences = std::make_unique<core::InMemoryPreferenceStore>();
     preferences->setValue(core::preferenceKey::languageCode, language);
     options.preferences = std::move(preferences);
-    options.secureStore = std::make_unique<MemorySecureStore>();
+    options.secureStore = std::make_unique<core::InMemoryCredentialStore>();
     options.clock = clock;
     options.cheapPasswordHashes = true;
     options.processTasks = false;

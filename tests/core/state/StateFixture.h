@@ -4,6 +4,7 @@
 #include "cloud/local/LocalServices.h"
 #include "core/model/DataModel.h"
 #include "support/Await.h"
+#include "support/ForwardingDocumentStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,9 +21,9 @@ inline DocumentPath doc(const QString &collection, const QString &id)
 }
 
 // Passes everything to the real store, counting reads; can refuse the next query.
-class CountingStore final : public DocumentStore {
+class CountingStore final : public orvella::test::ForwardingDocumentStore {
 public:
-    explicit CountingStore(DocumentStore &inner) : m_inner(inner) {}
+    using ForwardingDocumentStore::ForwardingDocumentStore;
     int documentReads = 0;
     int documentReadsAnswered = 0;
     int queries = 0;
@@ -34,25 +35,14 @@ public:
         ++documentReads;
         if (std::exchange(failNextDocumentRead, false))
             return failed<DocumentSnapshot>();
-        return answered(m_inner.getDocument(std::move(path)));
+        return answered(inner().getDocument(std::move(path)));
     }
     QCoro::Task<QuerySnapshot> getQuery(Query query) override
     {
         ++queries;
         if (std::exchange(failNextQuery, false))
             return failed<QuerySnapshot>();
-        return m_inner.getQuery(std::move(query));
-    }
-    QCoro::Task<std::int64_t> count(Query query) override { return m_inner.count(std::move(query)); }
-    QCoro::Task<> commit(WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
-    ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) override
-    {
-        return m_inner.listenQuery(std::move(query), std::move(onNext), std::move(onError));
-    }
-    ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
-                                        ErrorHandler onError) override
-    {
-        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
+        return inner().getQuery(std::move(query));
     }
 
 private:
@@ -67,7 +57,6 @@ private:
         throw CloudError::unavailable(QStringLiteral("The store is unavailable."));
         co_return {};
     }
-    DocumentStore &m_inner;
 };
 
 // The local backend in a fresh folder, with the repository's composite indexes and a hand-moved clock.

@@ -1,4 +1,5 @@
 #include "support/AppFixture.h"
+#include "support/ForwardingDocumentStore.h"
 
 #include "cloud/CloudError.h"
 #include "core/log/LogCapture.h"
@@ -28,33 +29,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // Counts fail like a store that cannot be reached; everything else goes to the real store.
-class UnreachableCounts final : public cloud::DocumentStore {
+class UnreachableCounts final : public test::ForwardingDocumentStore {
 public:
-    explicit UnreachableCounts(cloud::DocumentStore &inner) : m_inner(inner) {}
-    QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
-    {
-        return m_inner.getDocument(std::move(path));
-    }
-    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override { return m_inner.getQuery(std::move(query)); }
+    using ForwardingDocumentStore::ForwardingDocumentStore;
     QCoro::Task<std::int64_t> count(cloud::Query) override
     {
         throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
         co_return 0;
     }
-    QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
-    cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler onNext,
-                                            cloud::ErrorHandler onError) override
-    {
-        return m_inner.listenQuery(std::move(query), std::move(onNext), std::move(onError));
-    }
-    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path, cloud::DocumentSnapshotHandler onNext,
-                                               cloud::ErrorHandler onError) override
-    {
-        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
-    }
-
-private:
-    cloud::DocumentStore &m_inner;
 };
 
 class DashboardTest : public test::AppFixture {

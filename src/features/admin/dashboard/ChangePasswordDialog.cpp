@@ -35,42 +35,21 @@ QCoro::Task<> ChangePasswordDialog::save()
 {
     clearErrors();
     const QString password = m_newPassword->text();
-    bool valid = true;
-    if (hashEditModePassword(m_oldPassword->text()) != m_storedHash) {
+    const bool oldMatches = hashEditModePassword(m_oldPassword->text()) == m_storedHash;
+    if (!oldMatches)
         setFieldError(m_oldPassword, &texts::incorrectOldPassword);
-        valid = false;
-    }
-    if (password.size() < 6) {
-        setFieldError(m_newPassword, &texts::tooShort);
-        valid = false;
-    }
-    if (m_confirmPassword->text() != password) {
-        setFieldError(m_confirmPassword, &texts::mismatch);
-        valid = false;
-    }
-    if (!valid)
+    const bool newAccepted = checkNewPassword(m_newPassword, m_confirmPassword);
+    if (!oldMatches || !newAccepted)
         co_return;
 
-    QPointer<ChangePasswordDialog> self(this);
-    QPointer<QWidget> anchor(m_messageAnchor);
-    core::LocaleProvider &locale = *m_context.localeProvider;
-    setBusy(true);
-    try {
-        auto write = writeEditModePassword(*m_context.store, *m_context.userProvider, m_uid, password);
-        co_await std::move(write);
-    } catch (const std::exception &) {
-        const QString error = core::async::describe(std::current_exception());
-        if (self) {
-            self->setBusy(false);
-            ui::showMessage(anchor ? anchor.data() : self.data(), locale.text(texts::failedToChange) + error,
-                            ui::MessageKind::Failure);
-        }
+    auto storing = storePassword(m_context, m_uid, password, texts::failedToChange, m_messageAnchor);
+    if (!co_await std::move(storing))
         co_return;
-    }
-    if (!self || !self->isVisible())
-        co_return;
+    QWidget *anchor = m_messageAnchor ? m_messageAnchor : parentWidget();
+    const QString done = text(texts::passwordChanged);
     accept();
-    ui::showMessage(anchor ? anchor.data() : self.data(), locale.text(texts::passwordChanged), ui::MessageKind::Success);
+    if (anchor)
+        ui::showMessage(anchor, done, ui::MessageKind::Success);
 }
 
 } // namespace orvella::features::admin::dashboard

@@ -1,11 +1,17 @@
 #include "PasswordDialog.h"
 
+#include "DashboardTexts.h"
+#include "PasswordWrite.h"
+#include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
+#include "features/AppContext.h"
+#include "ui/MessageBar.h"
 #include "ui/Theme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -85,6 +91,20 @@ void PasswordDialog::clearErrors()
     }
 }
 
+bool PasswordDialog::checkNewPassword(QLineEdit *newPassword, QLineEdit *confirmation)
+{
+    bool valid = true;
+    if (newPassword->text().size() < 6) {
+        setFieldError(newPassword, &texts::tooShort);
+        valid = false;
+    }
+    if (confirmation->text() != newPassword->text()) {
+        setFieldError(confirmation, &texts::mismatch);
+        valid = false;
+    }
+    return valid;
+}
+
 QString PasswordDialog::text(const core::LocalizedText &text) const
 {
     return m_locale->text(text);
@@ -94,6 +114,31 @@ void PasswordDialog::setBusy(bool busy)
 {
     for (const Button &entry : std::as_const(m_buttonList))
         entry.button->setEnabled(!busy);
+}
+
+QCoro::Task<bool> PasswordDialog::storePassword(AppContext &context, QString uid, QString password,
+                                               const core::LocalizedText &failurePrefix, QWidget *messageAnchor)
+{
+    QPointer<PasswordDialog> self(this);
+    QPointer<QWidget> anchor(messageAnchor);
+    core::LocaleProvider &locale = *m_locale;
+    setBusy(true);
+    try {
+        auto write = writeEditModePassword(*context.store, *context.userProvider, std::move(uid), std::move(password));
+        co_await std::move(write);
+    } catch (const std::exception &) {
+        const QString error = core::async::describe(std::current_exception());
+        if (self) {
+            self->setBusy(false);
+            ui::showMessage(anchor ? anchor.data() : self.data(), locale.text(failurePrefix) + error,
+                            ui::MessageKind::Failure);
+        }
+        co_return false;
+    }
+    if (!self || !self->isVisible())
+        co_return false;
+    setBusy(false);
+    co_return true;
 }
 
 void PasswordDialog::retranslate()

@@ -2,6 +2,7 @@
 
 #include "core/l10n/LocalizedText.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QList>
 
@@ -13,6 +14,9 @@ class QVBoxLayout;
 
 namespace orvella::core {
 class LocaleProvider;
+}
+namespace orvella::features {
+struct AppContext;
 }
 
 namespace orvella::features::admin::dashboard {
@@ -29,10 +33,17 @@ protected:
     QPushButton *addButton(const char *objectName, const core::LocalizedText &text);
     void setFieldError(QLineEdit *field, const core::LocalizedText *error);
     void clearErrors();
+    // At least six characters, and the confirmation equal to it; marks the fields that fail.
+    bool checkNewPassword(QLineEdit *newPassword, QLineEdit *confirmation);
     QString text(const core::LocalizedText &text) const;
     core::LocaleProvider &locale() const { return *m_locale; }
     // While a write runs the buttons are disabled, so it is not started twice.
     void setBusy(bool busy);
+    // Stores `password` as the administrator's edit-mode password. True when it was stored and the
+    // dialog is still shown; on a failed write shows "<failurePrefix><error>" and returns false. The
+    // dialog may be gone when this returns false: the caller must not touch it then.
+    QCoro::Task<bool> storePassword(AppContext &context, QString uid, QString password,
+                                    const core::LocalizedText &failurePrefix, QWidget *messageAnchor);
 
 private:
     struct Field {

@@ -32,37 +32,12 @@ QCoro::Task<> SetPasswordDialog::save()
 {
     clearErrors();
     const QString password = m_newPassword->text();
-    bool valid = true;
-    if (password.size() < 6) {
-        setFieldError(m_newPassword, &texts::tooShort);
-        valid = false;
-    }
-    if (m_confirmPassword->text() != password) {
-        setFieldError(m_confirmPassword, &texts::mismatch);
-        valid = false;
-    }
-    if (!valid)
+    if (!checkNewPassword(m_newPassword, m_confirmPassword))
         co_return;
 
-    QPointer<SetPasswordDialog> self(this);
-    QPointer<QWidget> anchor(m_messageAnchor);
-    core::LocaleProvider &locale = *m_context.localeProvider;
-    setBusy(true);
-    try {
-        auto write = writeEditModePassword(*m_context.store, *m_context.userProvider, m_uid, password);
-        co_await std::move(write);
-    } catch (const std::exception &) {
-        const QString error = core::async::describe(std::current_exception());
-        if (self) {
-            self->setBusy(false);
-            ui::showMessage(anchor ? anchor.data() : self.data(), locale.text(texts::failedToSet) + error,
-                            ui::MessageKind::Failure);
-        }
+    auto storing = storePassword(m_context, m_uid, password, texts::failedToSet, m_messageAnchor);
+    if (!co_await std::move(storing))
         co_return;
-    }
-    if (!self || !self->isVisible())
-        co_return;
-    setBusy(false);
     accept();
 }
 
