@@ -40,8 +40,11 @@ std::unique_ptr<AppEnvironment> AppEnvironment::open(EnvironmentOptions options)
     std::unique_ptr<AppEnvironment> environment(new AppEnvironment);
     const core::DeploymentSettings &settings = options.settings;
     if (settings.backend != core::BackendKind::Local)
-        throw cloud::CloudError(cloud::ErrorCode::Unimplemented, QStringLiteral("The %1 backend has no account service in this build yet; start with the local backend.")
-                                    .arg(core::backendName(settings.backend)));
+        throw cloud::CloudError(
+            cloud::ErrorCode::Unimplemented,
+            QStringLiteral(
+                "The %1 backend has no account service in this build yet; start with the local backend.")
+                .arg(core::backendName(settings.backend)));
 
     cloud::local::LocalServicesOptions local;
     local.dataFolder = settings.dataFolder;
@@ -59,9 +62,9 @@ std::unique_ptr<AppEnvironment> AppEnvironment::open(EnvironmentOptions options)
     environment->m_secureStore = options.secureStore ? std::move(options.secureStore)
                                                      : std::make_unique<core::KeychainCredentialStore>();
     if (options.processTasks && services.accountAdministration) {
-        environment->m_taskProcessor = std::make_unique<core::LocalTaskProcessor>(
-            *services.documents, *services.accountAdministration, *services.storage,
-            settings.defaultTemporaryPassword);
+        environment->m_taskProcessor =
+            std::make_unique<core::LocalTaskProcessor>(*services.documents, *services.accountAdministration,
+                                                       *services.storage, settings.defaultTemporaryPassword);
         environment->m_taskProcessor->start();
     }
 

@@ -16,7 +16,7 @@ namespace orvella::app {
 
 struct EnvironmentOptions {
     core::DeploymentSettings settings;
-    std::unique_ptr<core::PreferenceStore> preferences;      // the device's; in memory when absent
+    std::unique_ptr<core::PreferenceStore> preferences;       // the device's; in memory when absent
     std::unique_ptr<core::SecureCredentialStore> secureStore; // the platform's keychain when absent
     std::shared_ptr<cloud::Clock> clock;                      // the system clock when absent
     std::chrono::milliseconds artificialDelay{0};             // of the local document store

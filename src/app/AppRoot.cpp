@@ -22,9 +22,8 @@ namespace {
 
 QCoro::Task<features::auth::VersionStatus> runVersionCheck(features::AppContext &context)
 {
-    features::auth::VersionCheckService service(*context.remoteConfig, [] {
-        return QString::fromLatin1(buildNumber);
-    });
+    features::auth::VersionCheckService service(*context.remoteConfig,
+                                                [] { return QString::fromLatin1(buildNumber); });
     co_await service.initialize();
     co_return service.checkVersion();
 }
@@ -74,7 +73,8 @@ void AppRoot::applyLocale()
     // Qt's own control texts: Arabic from Qt's translations; English stays for Kurdish.
     if (l10n.language() == core::AppLanguage::Arabic) {
         auto translator = std::make_unique<QTranslator>();
-        if (translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (translator->load(QStringLiteral("qtbase_ar"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QCoreApplication::installTranslator(translator.get());
             m_qtTranslator = std::move(translator);
         }
@@ -83,11 +83,13 @@ void AppRoot::applyLocale()
 
 void AppRoot::showSplash()
 {
-    auto *splash = new SplashPage(m_context.clock, [this] { return runVersionCheck(m_context); }, m_pages);
+    auto *splash = new SplashPage(
+        m_context.clock, [this] { return runVersionCheck(m_context); }, m_pages);
     connect(splash, &SplashPage::handOver, this, [this](features::auth::VersionStatus status) {
         showAuthGate();
         if (status == features::auth::VersionStatus::optionalUpdate)
-            QTimer::singleShot(100, this, [this] { showUpdateDialog(int(features::auth::VersionStatus::optionalUpdate)); });
+            QTimer::singleShot(
+                100, this, [this] { showUpdateDialog(int(features::auth::VersionStatus::optionalUpdate)); });
     });
     connect(splash, &SplashPage::updateRequired, this,
             [this] { showUpdateDialog(int(features::auth::VersionStatus::forceUpdate)); });
@@ -103,7 +105,9 @@ void AppRoot::showUpdateDialog(int status)
 void AppRoot::showAuthGate()
 {
     features::auth::RolePages pages;
-    pages.admin = [this](QWidget *parent) -> QWidget * { return new features::admin::AdminPanelPage(m_context, parent); };
+    pages.admin = [this](QWidget *parent) -> QWidget * {
+        return new features::admin::AdminPanelPage(m_context, parent);
+    };
     pages.superAdmin = [this](QWidget *parent) -> QWidget * {
         return new features::super_admin::SuperAdminDashboardPage(m_context, parent);
     };

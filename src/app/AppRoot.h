@@ -3,7 +3,6 @@
 #include "features/AppContext.h"
 
 #include <QMainWindow>
-
 #include <memory>
 
 class QStackedWidget;

@@ -13,8 +13,9 @@ cloud::CrashReporter *g_reporter = nullptr;
 void report(const QString &kind, std::exception_ptr error, const QString &context)
 {
     const QString text = core::async::describe(error);
-    core::log::line(QStringLiteral("%1: %2%3").arg(kind, text,
-                                                  context.isEmpty() ? QString() : QStringLiteral(" (") + context + u')'));
+    core::log::line(
+        QStringLiteral("%1: %2%3")
+            .arg(kind, text, context.isEmpty() ? QString() : QStringLiteral(" (") + context + u')'));
     if (g_reporter)
         g_reporter->recordError(text, context, {kind}, /*fatal=*/true);
 }

@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
-
 #include <chrono>
 #include <functional>
 #include <memory>

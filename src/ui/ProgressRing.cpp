@@ -26,7 +26,8 @@ void ProgressRing::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const int side = qMin(width(), height());
     const qreal pen = qMax(2.0, side / 9.0);
-    const QRectF circle((width() - side) / 2.0 + pen / 2, (height() - side) / 2.0 + pen / 2, side - pen, side - pen);
+    const QRectF circle((width() - side) / 2.0 + pen / 2, (height() - side) / 2.0 + pen / 2, side - pen,
+                        side - pen);
     painter.setPen(QPen(Theme::primaryContainer, pen));
     painter.drawEllipse(circle);
     painter.setPen(QPen(Theme::primary, pen, Qt::SolidLine, Qt::RoundCap));

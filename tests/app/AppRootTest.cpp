@@ -1,18 +1,18 @@
-#include "support/AppFixture.h"
-
 #include "AppRoot.h"
+
 #include "CrashHooks.h"
 #include "SplashPage.h"
 #include "cloud/CrashReporter.h"
 #include "core/async/Detached.h"
 #include "features/auth/AuthGate.h"
 #include "features/auth/UpdateDialog.h"
+#include "support/AppFixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QTest>
-#include <QCoro/QCoroTimer>
 #include <QTimer>
 
 using namespace orvella;
@@ -77,8 +77,8 @@ TEST_F(AppRootTest, RequiredUpdateKeepsTheSplashBehindAnUndismissableDialog)
     app::AppRoot root(context());
     root.show();
     features::auth::UpdateDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = root.findChild<features::auth::UpdateDialog *>()) != nullptr; },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = root.findChild<features::auth::UpdateDialog *>()) != nullptr; }, 5000));
     QTest::qWait(2500);
     EXPECT_NE(qobject_cast<app::SplashPage *>(root.currentPage()), nullptr);
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -90,8 +90,8 @@ TEST_F(AppRootTest, SplashHandsOverToTheGate)
     app::AppRoot root(context());
     root.show();
     EXPECT_NE(qobject_cast<app::SplashPage *>(root.currentPage()), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<features::auth::AuthGate *>(root.currentPage()) != nullptr; },
-                                4000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<features::auth::AuthGate *>(root.currentPage()) != nullptr; }, 4000));
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Orvella"));
     EXPECT_EQ(root.findChild<features::auth::UpdateDialog *>(), nullptr);
 }

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace orvella;
@@ -22,11 +21,13 @@ struct SplashRun {
 };
 
 // Shows a splash page with the given check and waits up to `timeoutMs` for it to hand over.
-SplashRun runSplash(app::SplashPage::VersionCheck check, std::shared_ptr<cloud::ManualClock> clock, int timeoutMs)
+SplashRun runSplash(app::SplashPage::VersionCheck check, std::shared_ptr<cloud::ManualClock> clock,
+                    int timeoutMs)
 {
     SplashRun run;
     app::SplashPage page(clock, std::move(check));
-    QObject::connect(&page, &app::SplashPage::handOver, &page, [&](VersionStatus status) { run.handedOver = status; });
+    QObject::connect(&page, &app::SplashPage::handOver, &page,
+                     [&](VersionStatus status) { run.handedOver = status; });
     QObject::connect(&page, &app::SplashPage::updateRequired, &page, [&] { run.updateRequired = true; });
     QElapsedTimer elapsed;
     elapsed.start();

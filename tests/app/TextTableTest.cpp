@@ -5,9 +5,7 @@
 
 #include <QSet>
 #include <QString>
-
 #include <gtest/gtest.h>
-
 #include <span>
 
 using orvella::core::LocalizedText;

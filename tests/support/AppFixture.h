@@ -5,22 +5,20 @@
 
 #include "AppEnvironment.h"
 #include "Await.h"
+#include "MemorySecureStore.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/model/DataModel.h"
-#include "MemorySecureStore.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace orvella::test {
@@ -67,7 +65,8 @@ protected:
     // An account with its users document.
     QString createUser(const QString &email, const QString &password, cloud::ValueMap profile)
     {
-        const QString uid = await(m_environment->services().accountAdministration->createUser(email, password));
+        const QString uid =
+            await(m_environment->services().accountAdministration->createUser(email, password));
         profile.insert(model::field::email, cloud::Value(email));
         setDocument(model::collection::users, uid, std::move(profile));
         return uid;

@@ -13,7 +13,10 @@ public:
     {
         return m_inner.getDocument(std::move(path));
     }
-    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override { return m_inner.getQuery(std::move(query)); }
+    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
+    {
+        return m_inner.getQuery(std::move(query));
+    }
     QCoro::Task<std::int64_t> count(cloud::Query query) override { return m_inner.count(std::move(query)); }
     QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
     cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler onNext,
@@ -21,7 +24,8 @@ public:
     {
         return m_inner.listenQuery(std::move(query), std::move(onNext), std::move(onError));
     }
-    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path, cloud::DocumentSnapshotHandler onNext,
+    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path,
+                                               cloud::DocumentSnapshotHandler onNext,
                                                cloud::ErrorHandler onError) override
     {
         return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));

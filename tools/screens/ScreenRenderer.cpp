@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <stdexcept>
 
 namespace orvella::tools {
@@ -62,7 +61,8 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     const DemoSchool demo(now);
     QHash<QString, QString> uidByEmail;
     for (const DemoSchool::Account &account : demo.accounts())
-        uidByEmail.insert(account.email, run(services.accountAdministration->createUser(account.email, demoPassword)));
+        uidByEmail.insert(account.email,
+                          run(services.accountAdministration->createUser(account.email, demoPassword)));
     // One batch: the store answers slowly on purpose (see renderLanguage).
     cloud::WriteBatch batch;
     for (const DemoSchool::Document &document : demo.documents(uidByEmail))
@@ -95,11 +95,12 @@ void ScreenRenderer::save(QWidget *window, const QString &language, const QSize 
         const QPixmap dialogPicture = dialog->grab();
         QPainter painter(&picture);
         painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-        const QPoint at((picture.width() - dialogPicture.width()) / 2, (picture.height() - dialogPicture.height()) / 2);
+        const QPoint at((picture.width() - dialogPicture.width()) / 2,
+                        (picture.height() - dialogPicture.height()) / 2);
         painter.drawPixmap(at, dialogPicture);
     }
-    const QString file =
-        m_output.filePath(QStringLiteral("%1_%2x%3_%4.png").arg(language).arg(size.width()).arg(size.height()).arg(name));
+    const QString file = m_output.filePath(
+        QStringLiteral("%1_%2x%3_%4.png").arg(language).arg(size.width()).arg(size.height()).arg(name));
     if (!picture.save(file))
         throw std::runtime_error("could not write " + file.toStdString());
     m_written.append(file);
@@ -155,7 +156,8 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     find<QLineEdit>(login, "passwordField")->setText(demoPassword);
     QTest::mouseClick(find<QPushButton>(login, "loginButton"), Qt::LeftButton);
     features::admin::AdminPanelPage *panel = nullptr;
-    waitFor([&] { return (panel = find<features::admin::AdminPanelPage>(&root)) != nullptr; }, "the admin panel");
+    waitFor([&] { return (panel = find<features::admin::AdminPanelPage>(&root)) != nullptr; },
+            "the admin panel");
     save(&root, language, size, QStringLiteral("05_panel_loading"));
 
     waitFor([&] { return !panel->isLoading(); }, "the loaded panel");
@@ -192,9 +194,10 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     setPassword->reject();
 
     const QString uid = context.auth->currentUser()->uid;
-    run(context.store->update(cloud::CollectionPath::parse(model::collection::users).document(uid),
-                              {{model::field::editModePasswordHash,
-                                cloud::Value(features::admin::dashboard::hashEditModePassword(demoPassword))}}));
+    run(context.store->update(
+        cloud::CollectionPath::parse(model::collection::users).document(uid),
+        {{model::field::editModePasswordHash,
+          cloud::Value(features::admin::dashboard::hashEditModePassword(demoPassword))}}));
     chooseEdit();
     QDialog *unlock = openDialog("unlockDialog");
     save(&root, language, size, QStringLiteral("09_dialog_unlock"), unlock);

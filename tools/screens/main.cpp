@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
-
 #include <stdexcept>
 
 // orvella-screens [--out DIR]: renders the pages to PNG files without a display.
@@ -15,10 +14,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvella-screens"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Renders Orvella's pages to PNG files in three languages."));
+    parser.setApplicationDescription(
+        QStringLiteral("Renders Orvella's pages to PNG files in three languages."));
     parser.addHelpOption();
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the pictures."), QStringLiteral("DIR"),
-                                 QStringLiteral("screens"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
+                                 QStringLiteral("DIR"), QStringLiteral("screens"));
     parser.addOption(out);
     parser.process(application);
 

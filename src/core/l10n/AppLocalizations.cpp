@@ -30,7 +30,8 @@ std::optional<AppLanguage> appLanguageFromCode(const QString &code)
 
 const QList<AppLanguage> &supportedLanguages()
 {
-    static const QList<AppLanguage> languages{AppLanguage::English, AppLanguage::Arabic, AppLanguage::Kurdish};
+    static const QList<AppLanguage> languages{AppLanguage::English, AppLanguage::Arabic,
+                                              AppLanguage::Kurdish};
     return languages;
 }
 

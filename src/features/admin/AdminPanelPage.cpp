@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <array>
 #include <chrono>
 
@@ -142,7 +141,8 @@ void AdminPanelPage::build()
     m_rail->setObjectName(QStringLiteral("navigationRail"));
     QList<ui::NavigationRail::Destination> destinations;
     for (const Section &section : sections())
-        destinations.append({ui::Icons::icon(section.icon), ui::Icons::icon(section.selectedIcon), QString()});
+        destinations.append(
+            {ui::Icons::icon(section.icon), ui::Icons::icon(section.selectedIcon), QString()});
     m_rail->setDestinations(destinations);
     m_pageArea = new QWidget(m_mainView);
     m_pageArea->setObjectName(QStringLiteral("sectionArea"));
@@ -188,8 +188,8 @@ QCoro::Task<> AdminPanelPage::start()
         co_return;
     if (!schoolContext.schoolId() && schoolContext.isInitialized()) {
         QTimer::singleShot(0, this, [this] {
-            ui::showMessage(this, m_context.localeProvider->text(texts::schoolIdMissing), ui::MessageKind::Failure,
-                            criticalMessageTime);
+            ui::showMessage(this, m_context.localeProvider->text(texts::schoolIdMissing),
+                            ui::MessageKind::Failure, criticalMessageTime);
         });
     }
     m_loading = false;
@@ -245,7 +245,8 @@ void AdminPanelPage::redraw()
 void AdminPanelPage::retranslate()
 {
     core::LocaleProvider &locale = *m_context.localeProvider;
-    m_title->setText(m_loading ? locale.text(texts::panelLoading) : locale.text(*sections().at(m_selected).title));
+    m_title->setText(m_loading ? locale.text(texts::panelLoading)
+                               : locale.text(*sections().at(m_selected).title));
     QStringList labels;
     for (const Section &section : sections())
         labels.append(locale.text(*section.railLabel));

@@ -40,7 +40,8 @@ SuperAdminDashboardPage::SuperAdminDashboardPage(AppContext &context, QWidget *p
 
     connect(signOut, &QToolButton::clicked, this, [this] {
         // The gate follows the sign-in state back to the login page.
-        core::async::startDetached(m_context.authService->signOut(), QStringLiteral("SuperAdminDashboardPage"));
+        core::async::startDetached(m_context.authService->signOut(),
+                                   QStringLiteral("SuperAdminDashboardPage"));
     });
 }
 

@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace orvella::core;
@@ -33,7 +32,8 @@ TEST(AppLocalizations, KindsPickTheirColumnAndFormatting)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.language) + "_" + c.country);
-        const auto l10n = AppLocalizations::load(QString::fromLatin1(c.language), QString::fromLatin1(c.country));
+        const auto l10n =
+            AppLocalizations::load(QString::fromLatin1(c.language), QString::fromLatin1(c.country));
         EXPECT_EQ(l10n.localeName(), QString::fromLatin1(c.localeName));
         EXPECT_EQ(pickText(sample, l10n), QString::fromUtf8(c.text));
         EXPECT_EQ(l10n.formattingLocaleName(), QString::fromLatin1(c.formatting));

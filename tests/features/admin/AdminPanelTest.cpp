@@ -1,5 +1,3 @@
-#include "support/AppFixture.h"
-
 #include "AppRoot.h"
 #include "core/state/SchoolContext.h"
 #include "features/admin/AdminPanelPage.h"
@@ -7,6 +5,7 @@
 #include "features/admin/dashboard/AdminDashboardView.h"
 #include "features/auth/AuthGate.h"
 #include "features/auth/LoginPage.h"
+#include "support/AppFixture.h"
 #include "ui/MessageBar.h"
 #include "ui/NavigationRail.h"
 
@@ -21,8 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString criticalMessage =
-    QStringLiteral("CRITICAL: School identifier missing. Please contact support. App may not work correctly.");
+const QString criticalMessage = QStringLiteral(
+    "CRITICAL: School identifier missing. Please contact support. App may not work correctly.");
 
 class AdminPanelTest : public test::AppFixture {
 protected:
@@ -38,7 +37,10 @@ protected:
         return panel;
     }
 
-    QString appBarTitle(QWidget *panel) { return panel->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(); }
+    QString appBarTitle(QWidget *panel)
+    {
+        return panel->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text();
+    }
 
     std::unique_ptr<QWidget> m_window;
 };
@@ -85,7 +87,8 @@ TEST_F(AdminPanelTest, SchoolPrefixDecidesTheSchoolIdAndTheCriticalMessage)
             auto *unavailable = panel->findChild<QLabel *>(QStringLiteral("dashboardUnavailable"));
             ASSERT_NE(unavailable, nullptr);
             EXPECT_TRUE(unavailable->isVisible());
-            EXPECT_EQ(unavailable->text(), QStringLiteral("Dashboard is unavailable due to a configuration error."));
+            EXPECT_EQ(unavailable->text(),
+                      QStringLiteral("Dashboard is unavailable due to a configuration error."));
         }
         m_window.reset();
         await(context().auth->signOut());
@@ -94,7 +97,8 @@ TEST_F(AdminPanelTest, SchoolPrefixDecidesTheSchoolIdAndTheCriticalMessage)
 
 TEST_F(AdminPanelTest, SchoolIdIsLoadedOncePerSignIn)
 {
-    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"), cloud::Value(QStringLiteral("SCH")));
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("SCH")));
     signIn(QStringLiteral("a@school.test"), QStringLiteral("secret-1"));
     openPanel();
     EXPECT_EQ(context().schoolContext->schoolId(), QStringLiteral("SCH"));
@@ -109,19 +113,20 @@ TEST_F(AdminPanelTest, SchoolIdIsLoadedOncePerSignIn)
 
 TEST_F(AdminPanelTest, EverySectionIsMadeAnewAndNamedInTheAppBar)
 {
-    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"), cloud::Value(QStringLiteral("SCH")));
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("SCH")));
     signIn(QStringLiteral("a@school.test"), QStringLiteral("secret-1"));
     auto *panel = openPanel();
-    const QStringList titles{QStringLiteral("Admin Dashboard"),    QStringLiteral("Manage Classes"),
-                             QStringLiteral("Manage Students"),    QStringLiteral("Manage Teachers"),
-                             QStringLiteral("Payment Management"), QStringLiteral("School Settings"),
+    const QStringList titles{QStringLiteral("Admin Dashboard"),     QStringLiteral("Manage Classes"),
+                             QStringLiteral("Manage Students"),     QStringLiteral("Manage Teachers"),
+                             QStringLiteral("Payment Management"),  QStringLiteral("School Settings"),
                              QStringLiteral("Year End Management"), QStringLiteral("Print Reports")};
     auto *rail = panel->findChild<ui::NavigationRail *>(QStringLiteral("navigationRail"));
     ASSERT_NE(rail, nullptr);
-    EXPECT_EQ(rail->labels(), (QStringList{QStringLiteral("Dashboard"), QStringLiteral("Classes"),
-                                           QStringLiteral("Students"), QStringLiteral("Teachers"),
-                                           QStringLiteral("Payments"), QStringLiteral("Settings"),
-                                           QStringLiteral("Year End"), QStringLiteral("Print Reports")}));
+    EXPECT_EQ(rail->labels(),
+              (QStringList{QStringLiteral("Dashboard"), QStringLiteral("Classes"), QStringLiteral("Students"),
+                           QStringLiteral("Teachers"), QStringLiteral("Payments"), QStringLiteral("Settings"),
+                           QStringLiteral("Year End"), QStringLiteral("Print Reports")}));
     EXPECT_EQ(appBarTitle(panel), titles[0]);
     QPointer<QWidget> firstDashboard = panel->sectionPage();
     for (int i = 1; i < features::admin::AdminPanelPage::sectionCount; ++i) {
@@ -143,7 +148,8 @@ TEST_F(AdminPanelTest, EverySectionIsMadeAnewAndNamedInTheAppBar)
 
 TEST_F(AdminPanelTest, SignOutClearsEverythingAndCannotBeUndone)
 {
-    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"), cloud::Value(QStringLiteral("SCH")));
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("SCH")));
     // Remember me was ticked at the last sign-in: the credentials stay for the login page.
     m_preferences->setValue(core::preferenceKey::rememberMe, true);
     m_preferences->setValue(core::preferenceKey::rememberedEmail, QStringLiteral("a@school.test"));
@@ -164,8 +170,8 @@ TEST_F(AdminPanelTest, SignOutClearsEverythingAndCannotBeUndone)
     QPointer<features::admin::AdminPanelPage> watched(panel);
     QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() && root.findChild<features::auth::LoginPage *>(); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return watched.isNull() && root.findChild<features::auth::LoginPage *>(); }, 5000));
     EXPECT_FALSE(context().auth->currentUser().has_value());
     EXPECT_FALSE(context().schoolContext->isInitialized());
     EXPECT_FALSE(context().schoolContext->schoolId().has_value());
@@ -190,7 +196,8 @@ TEST_F(AdminPanelTest, SignOutClearsEverythingAndCannotBeUndone)
 
 TEST_F(AdminPanelTest, SignOutWithoutRememberMeForgetsTheCredentials)
 {
-    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"), cloud::Value(QStringLiteral("SCH")));
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("SCH")));
     m_preferences->setValue(core::preferenceKey::rememberMe, false);
     m_preferences->setValue(core::preferenceKey::rememberedEmail, QStringLiteral("a@school.test"));
     m_secure->secrets.insert(core::secureKey::rememberedPassword, QStringLiteral("secret-1"));
@@ -198,7 +205,8 @@ TEST_F(AdminPanelTest, SignOutWithoutRememberMeForgetsTheCredentials)
     auto *panel = openPanel();
     QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !context().auth->currentUser().has_value(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_secure->secrets.contains(core::secureKey::rememberedPassword); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !m_secure->secrets.contains(core::secureKey::rememberedPassword); }, 2000));
     EXPECT_FALSE(m_preferences->contains(core::preferenceKey::rememberedEmail));
 }
 

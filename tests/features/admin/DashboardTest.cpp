@@ -1,6 +1,3 @@
-#include "support/AppFixture.h"
-#include "support/ForwardingDocumentStore.h"
-
 #include "cloud/CloudError.h"
 #include "core/log/LogCapture.h"
 #include "core/state/SchoolContext.h"
@@ -12,6 +9,8 @@
 #include "features/admin/dashboard/ClockCard.h"
 #include "features/admin/dashboard/CountCard.h"
 #include "features/admin/dashboard/EditModePassword.h"
+#include "support/AppFixture.h"
+#include "support/ForwardingDocumentStore.h"
 #include "ui/MessageBar.h"
 #include "ui/SegmentedToggle.h"
 
@@ -78,8 +77,9 @@ protected:
 
     void addUser(const QString &id, const QString &school, const QString &role)
     {
-        setDocument(model::collection::users, id,
-                    {{model::field::schoolId, cloud::Value(school)}, {model::field::role, cloud::Value(role)}});
+        setDocument(
+            model::collection::users, id,
+            {{model::field::schoolId, cloud::Value(school)}, {model::field::role, cloud::Value(role)}});
     }
 
     static std::optional<qint64> shown(dashboard::AdminDashboardView *view, int index)
@@ -90,7 +90,8 @@ protected:
     void chooseSegment(dashboard::AdminDashboardView *view, int index)
     {
         auto *toggle = view->findChild<ui::SegmentedToggle *>(QStringLiteral("modeToggle"));
-        QTest::mouseClick(toggle->findChild<QWidget *>(QStringLiteral("segment%1").arg(index)), Qt::LeftButton);
+        QTest::mouseClick(toggle->findChild<QWidget *>(QStringLiteral("segment%1").arg(index)),
+                          Qt::LeftButton);
     }
 
     template <typename Dialog> Dialog *waitForDialog(dashboard::AdminDashboardView *view, const char *name)
@@ -125,7 +126,10 @@ protected:
         return bar ? bar->history() : QStringList();
     }
 
-    QString storedHash() { return document(model::collection::users, m_uid).value(model::field::editModePasswordHash).toString(); }
+    QString storedHash()
+    {
+        return document(model::collection::users, m_uid).value(model::field::editModePasswordHash).toString();
+    }
 
     QString m_uid;
     EditModeProvider m_editMode;
@@ -139,21 +143,24 @@ TEST_F(DashboardTest, CountsTheSchoolsRecords)
     m_schoolData = std::make_unique<core::SchoolDataService>(store());
     const cloud::ValueArray none;
     const cloud::ValueArray oneParent{cloud::Value(QStringLiteral("p1"))};
-    addStudent(QStringLiteral("s1"), QStringLiteral("SCH"), QStringLiteral("active"), none);       // unlinked
-    addStudent(QStringLiteral("s2"), QStringLiteral("SCH"), QStringLiteral("active"), std::nullopt); // no list: not unlinked
+    addStudent(QStringLiteral("s1"), QStringLiteral("SCH"), QStringLiteral("active"), none); // unlinked
+    addStudent(QStringLiteral("s2"), QStringLiteral("SCH"), QStringLiteral("active"),
+               std::nullopt); // no list: not unlinked
     addStudent(QStringLiteral("s3"), QStringLiteral("SCH"), QStringLiteral("active"), oneParent);
     addStudent(QStringLiteral("s4"), QStringLiteral("SCH"), QStringLiteral("archived"), none);
-    addStudent(QStringLiteral("o1"), QStringLiteral("OTH"), QStringLiteral("active"), none);          // another school
+    addStudent(QStringLiteral("o1"), QStringLiteral("OTH"), QStringLiteral("active"), none); // another school
     addUser(QStringLiteral("t1"), QStringLiteral("SCH"), model::role::teacher);
     addUser(QStringLiteral("t2"), QStringLiteral("SCH"), model::role::teacher);
     addUser(QStringLiteral("p1"), QStringLiteral("SCH"), model::role::parent);
     addUser(QStringLiteral("t3"), QStringLiteral("OTH"), model::role::teacher);
-    setDocument(model::collection::classes, QStringLiteral("c1"), {{model::field::schoolId, cloud::Value(QStringLiteral("SCH"))}});
+    setDocument(model::collection::classes, QStringLiteral("c1"),
+                {{model::field::schoolId, cloud::Value(QStringLiteral("SCH"))}});
 
     auto *view = openDashboard();
     EXPECT_FALSE(view->isLoading());
     EXPECT_TRUE(view->isSchoolIdValid());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, 6).has_value() && shown(view, 5).has_value(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(view, 6).has_value() && shown(view, 5).has_value(); }, 5000));
     // Active, classes, teachers, parents, archived, unlinked, admins (the signed-in administrator).
     const qint64 expected[] = {3, 1, 2, 1, 1, 1, 1};
     for (int i = 0; i < dashboard::AdminDashboardView::countCardCount; ++i) {
@@ -197,7 +204,9 @@ TEST_F(DashboardTest, ClockFollowsTheLanguage)
     context().localeProvider->setLocale(QStringLiteral("ku"));
     EXPECT_EQ(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
     context().localeProvider->setLocale(QStringLiteral("ar"));
-    EXPECT_EQ(view->clockCard()->dateText(), QLocale(QStringLiteral("ar")).toString(QDate(2026, 12, 16), QStringLiteral("dddd, MMMM d, yyyy")));
+    EXPECT_EQ(
+        view->clockCard()->dateText(),
+        QLocale(QStringLiteral("ar")).toString(QDate(2026, 12, 16), QStringLiteral("dddd, MMMM d, yyyy")));
     EXPECT_NE(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
     m_clock->advanceMSecs(61'000);
     context().localeProvider->setLocale(QStringLiteral("en"));
@@ -213,8 +222,8 @@ TEST_F(DashboardTest, NoSchoolIdDisablesTheDashboard)
     auto *view = openDashboard();
     EXPECT_FALSE(view->isSchoolIdValid());
     EXPECT_TRUE(view->findChild<QLabel *>(QStringLiteral("dashboardUnavailable"))->isVisible());
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("CRITICAL ERROR in AdminDashboardView: School ID is null. Dashboard features will be disabled.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "CRITICAL ERROR in AdminDashboardView: School ID is null. Dashboard features will be disabled.")));
 }
 
 TEST_F(DashboardTest, FirstEditAsksForANewPasswordOfAtLeastSixCharacters)
@@ -314,7 +323,8 @@ TEST_F(DashboardTest, ChangingThePasswordKeepsTheModeAndReplacesTheOldOne)
 
     type(change, "oldPasswordField", QStringLiteral("old-secret"));
     press(change, "saveChangesButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messages(view).contains(QStringLiteral("Password changed successfully.")); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return messages(view).contains(QStringLiteral("Password changed successfully.")); }, 3000));
     EXPECT_FALSE(m_editMode.isEditMode());
     EXPECT_EQ(storedHash(), dashboard::hashEditModePassword(QStringLiteral("new-secret")));
 
@@ -335,7 +345,9 @@ TEST_F(DashboardTest, EditWithoutASignedInUserSaysSo)
     auto *view = openDashboard();
     await(context().auth->signOut());
     chooseSegment(view, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return messages(view).contains(QStringLiteral("Error: Could not identify current user.")); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return messages(view).contains(QStringLiteral("Error: Could not identify current user.")); },
+        1000));
     EXPECT_EQ(view->findChild<QDialog *>(), nullptr);
     EXPECT_FALSE(m_editMode.isEditMode());
 }

@@ -43,17 +43,29 @@ const QList<CountSpec> &countSpecs()
 {
     using namespace model;
     static const QList<CountSpec> specs{
-        {&texts::activeStudents, ui::IconName::Student, &collection::students,
+        {&texts::activeStudents,
+         ui::IconName::Student,
+         &collection::students,
          {{field::status, cloud::Value(studentStatus::active)}}},
         {&texts::totalClasses, ui::IconName::Class, &collection::classes, {}},
-        {&texts::totalTeachers, ui::IconName::Teacher, &collection::users, {{field::role, cloud::Value(role::teacher)}}},
-        {&texts::registeredParents, ui::IconName::Parents, &collection::users,
+        {&texts::totalTeachers,
+         ui::IconName::Teacher,
+         &collection::users,
+         {{field::role, cloud::Value(role::teacher)}}},
+        {&texts::registeredParents,
+         ui::IconName::Parents,
+         &collection::users,
          {{field::role, cloud::Value(role::parent)}}},
-        {&texts::archivedStudents, ui::IconName::Archive, &collection::students,
+        {&texts::archivedStudents,
+         ui::IconName::Archive,
+         &collection::students,
          {{field::status, cloud::Value(studentStatus::archived)}}},
         // Only students whose list is present and empty: a student without the field is not counted.
-        {&texts::unlinkedStudents, ui::IconName::LinkOff, &collection::students,
-         {{field::status, cloud::Value(studentStatus::active)}, {field::linkedParentUids, cloud::Value(cloud::ValueArray{})}}},
+        {&texts::unlinkedStudents,
+         ui::IconName::LinkOff,
+         &collection::students,
+         {{field::status, cloud::Value(studentStatus::active)},
+          {field::linkedParentUids, cloud::Value(cloud::ValueArray{})}}},
         {&texts::admins, ui::IconName::Admin, &collection::users, {{field::role, cloud::Value(role::admin)}}},
     };
     return specs;
@@ -75,7 +87,8 @@ AdminDashboardView::AdminDashboardView(AdminScope &scope, QWidget *parent)
 {
     setObjectName(QStringLiteral("adminDashboardView"));
     build();
-    connect(scope.app.localeProvider, &core::LocaleProvider::localeChanged, this, &AdminDashboardView::retranslate);
+    connect(scope.app.localeProvider, &core::LocaleProvider::localeChanged, this,
+            &AdminDashboardView::retranslate);
     connect(&scope.editMode, &EditModeProvider::changed, this, &AdminDashboardView::redraw);
     retranslate();
     start();
@@ -177,7 +190,8 @@ void AdminDashboardView::start()
     m_loading = true;
     m_schoolId = m_scope.schoolContext.schoolId();
     if (m_schoolId) {
-        core::log::line(QStringLiteral("AdminDashboardView: Initialized with School ID: %1").arg(*m_schoolId));
+        core::log::line(
+            QStringLiteral("AdminDashboardView: Initialized with School ID: %1").arg(*m_schoolId));
         for (int i = 0; i < countCardCount; ++i)
             core::async::startDetached(runCount(i), QStringLiteral("AdminDashboardView"));
         m_schoolIdValid = true;
@@ -206,8 +220,9 @@ QCoro::Task<> AdminDashboardView::runCount(int index)
     } catch (const std::exception &) {
         state.value = -1;
         state.error = core::async::describe(std::current_exception());
-        core::log::line(QStringLiteral("AdminDashboardView: Error fetching count for %1 (school %2, filter %3): %4")
-                            .arg(*spec.collection, schoolId, describeFilters(schoolId, spec), state.error));
+        core::log::line(
+            QStringLiteral("AdminDashboardView: Error fetching count for %1 (school %2, filter %3): %4")
+                .arg(*spec.collection, schoolId, describeFilters(schoolId, spec), state.error));
     }
     state.done = true;
     if (!self)
@@ -250,7 +265,8 @@ void AdminDashboardView::redraw()
             m_countCards[i]->showPending();
         else if (state.value < 0)
             // English only, like the error text it may carry.
-            m_countCards[i]->showError(state.error.isEmpty() ? QStringLiteral("Error loading data") : state.error);
+            m_countCards[i]->showError(state.error.isEmpty() ? QStringLiteral("Error loading data")
+                                                             : state.error);
         else
             m_countCards[i]->showValue(state.value);
     }
@@ -261,11 +277,13 @@ QCoro::Task<> AdminDashboardView::chooseEdit()
 {
     const std::optional<cloud::AuthUser> user = m_scope.app.auth->currentUser();
     if (!user) {
-        ui::showMessage(this, m_scope.app.localeProvider->text(texts::noCurrentUser), ui::MessageKind::Failure);
+        ui::showMessage(this, m_scope.app.localeProvider->text(texts::noCurrentUser),
+                        ui::MessageKind::Failure);
         co_return;
     }
     QPointer<AdminDashboardView> self(this);
-    const cloud::DocumentPath path = cloud::CollectionPath::parse(model::collection::users).document(user->uid);
+    const cloud::DocumentPath path =
+        cloud::CollectionPath::parse(model::collection::users).document(user->uid);
     // A failed read opens nothing and reaches the crash hooks.
     auto read = m_scope.app.store->getDocument(path);
     const cloud::DocumentSnapshot profile = co_await std::move(read);
@@ -312,7 +330,8 @@ void AdminDashboardView::openChangePasswordDialog(const QString &uid, const QStr
 void AdminDashboardView::enterEditMode()
 {
     m_scope.editMode.setEditMode(true);
-    ui::showMessage(this, m_scope.app.localeProvider->text(texts::editModeEnabled), ui::MessageKind::Information);
+    ui::showMessage(this, m_scope.app.localeProvider->text(texts::editModeEnabled),
+                    ui::MessageKind::Information);
 }
 
 } // namespace orvella::features::admin::dashboard

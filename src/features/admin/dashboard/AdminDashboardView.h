@@ -5,7 +5,6 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
-
 #include <array>
 #include <optional>
 

@@ -16,8 +16,8 @@ namespace orvella::features::admin::dashboard {
 
 ChangePasswordDialog::ChangePasswordDialog(AppContext &context, QString uid, QString storedHash,
                                            QWidget *messageAnchor, QWidget *parent)
-    : PasswordDialog(*context.localeProvider, texts::changeTitle, parent), m_context(context), m_uid(std::move(uid)),
-      m_storedHash(std::move(storedHash)), m_messageAnchor(messageAnchor)
+    : PasswordDialog(*context.localeProvider, texts::changeTitle, parent), m_context(context),
+      m_uid(std::move(uid)), m_storedHash(std::move(storedHash)), m_messageAnchor(messageAnchor)
 {
     setObjectName(QStringLiteral("changePasswordDialog"));
     m_oldPassword = addField("oldPasswordField", texts::oldPassword);

@@ -61,7 +61,8 @@ void CountCard::setLabel(const QString &label)
     const QFontMetrics metrics(m_label->font());
     const int width = qMax(60, m_label->width());
     QString shown = label;
-    if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label).height() > 2 * metrics.lineSpacing())
+    if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label).height() >
+        2 * metrics.lineSpacing())
         shown = metrics.elidedText(label, Qt::ElideRight, 2 * width - metrics.averageCharWidth() * 2);
     m_label->setText(shown);
     m_label->setToolTip(label);

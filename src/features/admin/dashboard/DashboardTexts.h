@@ -9,10 +9,9 @@ namespace orvella::features::admin::dashboard::texts {
 using core::LocalizedText;
 
 inline constexpr LocalizedText loading{"dashboard.loading", "بار دەکرێت...", "Loading...", "جارٍ التحميل..."};
-inline constexpr LocalizedText unavailable{"dashboard.unavailable",
-                                           "تابلۆی زانیاری بەردەست نییە بەهۆی هەڵەیەکی ڕێکخستنەوە.",
-                                           "Dashboard is unavailable due to a configuration error.",
-                                           "لوحة التحكم غير متاحة بسبب خطأ في الإعدادات."};
+inline constexpr LocalizedText unavailable{
+    "dashboard.unavailable", "تابلۆی زانیاری بەردەست نییە بەهۆی هەڵەیەکی ڕێکخستنەوە.",
+    "Dashboard is unavailable due to a configuration error.", "لوحة التحكم غير متاحة بسبب خطأ في الإعدادات."};
 inline constexpr LocalizedText overview{"dashboard.overview", "پوختەی تابلۆی زانیاری", "Dashboard Overview",
                                         "نظرة عامة على لوحة التحكم"};
 
@@ -20,12 +19,13 @@ inline constexpr LocalizedText activeStudents{"dashboard.count.activeStudents", 
                                               "Active Students", "الطلاب النشطون"};
 inline constexpr LocalizedText totalClasses{"dashboard.count.totalClasses", "کۆی پۆلەکان", "Total Classes",
                                             "إجمالي الصفوف"};
-inline constexpr LocalizedText totalTeachers{"dashboard.count.totalTeachers", "کۆی مامۆستایان", "Total Teachers",
-                                             "إجمالي المعلمين"};
-inline constexpr LocalizedText registeredParents{"dashboard.count.registeredParents", "دایک و باوکە تۆمارکراوەکان",
-                                                 "Registered Parents", "أولياء الأمور المسجلون"};
-inline constexpr LocalizedText archivedStudents{"dashboard.count.archivedStudents", "خوێندکارە ئەرشیفکراوەکان",
-                                                "Archived Students", "الطلاب المؤرشفون"};
+inline constexpr LocalizedText totalTeachers{"dashboard.count.totalTeachers", "کۆی مامۆستایان",
+                                             "Total Teachers", "إجمالي المعلمين"};
+inline constexpr LocalizedText registeredParents{"dashboard.count.registeredParents",
+                                                 "دایک و باوکە تۆمارکراوەکان", "Registered Parents",
+                                                 "أولياء الأمور المسجلون"};
+inline constexpr LocalizedText archivedStudents{
+    "dashboard.count.archivedStudents", "خوێندکارە ئەرشیفکراوەکان", "Archived Students", "الطلاب المؤرشفون"};
 inline constexpr LocalizedText unlinkedStudents{"dashboard.count.unlinkedStudents", "خوێندکارە نەبەستراوەکان",
                                                 "Unlinked Students", "الطلاب غير المرتبطين"};
 inline constexpr LocalizedText admins{"dashboard.count.admins", "بەڕێوەبەران", "Admins", "المسؤولون"};
@@ -35,17 +35,17 @@ inline constexpr LocalizedText view{"dashboard.mode.view", "بینین", "View",
 inline constexpr LocalizedText edit{"dashboard.mode.edit", "دەستکاری", "Edit", "تعديل"};
 inline constexpr LocalizedText editModeEnabled{"dashboard.editModeEnabled", "دۆخی دەستکاری چالاک کرا.",
                                                "Edit Mode enabled.", "تم تفعيل وضع التعديل."};
-inline constexpr LocalizedText noCurrentUser{"dashboard.noCurrentUser", "هەڵە: نەتوانرا بەکارهێنەری ئێستا بناسرێتەوە.",
-                                             "Error: Could not identify current user.",
-                                             "خطأ: تعذر التعرف على المستخدم الحالي."};
+inline constexpr LocalizedText noCurrentUser{
+    "dashboard.noCurrentUser", "هەڵە: نەتوانرا بەکارهێنەری ئێستا بناسرێتەوە.",
+    "Error: Could not identify current user.", "خطأ: تعذر التعرف على المستخدم الحالي."};
 
 inline constexpr LocalizedText unlockTitle{"dashboard.unlock.title", "وشەی نهێنی بنووسە بۆ دەستکاریکردن",
                                            "Enter Password to Edit", "أدخل كلمة المرور للتعديل"};
 inline constexpr LocalizedText password{"dashboard.unlock.password", "وشەی نهێنی", "Password", "كلمة المرور"};
 inline constexpr LocalizedText unlock{"dashboard.unlock.unlock", "کردنەوە", "Unlock", "فتح القفل"};
 inline constexpr LocalizedText cancel{"dashboard.cancel", "هەڵوەشاندنەوە", "Cancel", "إلغاء"};
-inline constexpr LocalizedText changePassword{"dashboard.unlock.changePassword", "گۆڕینی وشەی نهێنی", "Change Password",
-                                              "تغيير كلمة المرور"};
+inline constexpr LocalizedText changePassword{"dashboard.unlock.changePassword", "گۆڕینی وشەی نهێنی",
+                                              "Change Password", "تغيير كلمة المرور"};
 inline constexpr LocalizedText incorrectPassword{"dashboard.unlock.incorrect", "وشەی نهێنی هەڵەیە.",
                                                  "Incorrect password.", "كلمة المرور غير صحيحة."};
 
@@ -57,9 +57,9 @@ inline constexpr LocalizedText confirmPassword{"dashboard.set.confirmPassword", 
                                                "Confirm Password", "تأكيد كلمة المرور"};
 inline constexpr LocalizedText setPassword{"dashboard.set.setPassword", "دانانی وشەی نهێنی", "Set Password",
                                            "تعيين كلمة المرور"};
-inline constexpr LocalizedText tooShort{"dashboard.password.tooShort", "وشەی نهێنیی نوێ دەبێت لانیکەم 6 پیت بێت.",
-                                        "New password must be at least 6 characters.",
-                                        "يجب أن تتكون كلمة المرور الجديدة من 6 أحرف على الأقل."};
+inline constexpr LocalizedText tooShort{
+    "dashboard.password.tooShort", "وشەی نهێنیی نوێ دەبێت لانیکەم 6 پیت بێت.",
+    "New password must be at least 6 characters.", "يجب أن تتكون كلمة المرور الجديدة من 6 أحرف على الأقل."};
 inline constexpr LocalizedText mismatch{"dashboard.password.mismatch", "وشە نهێنییەکان وەک یەک نین.",
                                         "Passwords do not match.", "كلمتا المرور غير متطابقتين."};
 inline constexpr LocalizedText failedToSet{"dashboard.set.failed", "دانانی وشەی نهێنی سەرکەوتوو نەبوو: ",
@@ -72,21 +72,52 @@ inline constexpr LocalizedText oldPassword{"dashboard.change.oldPassword", "وش
 inline constexpr LocalizedText confirmNewPassword{"dashboard.change.confirmNewPassword",
                                                   "دووپاتکردنەوەی وشەی نهێنیی نوێ", "Confirm New Password",
                                                   "تأكيد كلمة المرور الجديدة"};
-inline constexpr LocalizedText saveChanges{"dashboard.change.save", "پاشەکەوتکردنی گۆڕانکارییەکان", "Save Changes",
-                                           "حفظ التغييرات"};
-inline constexpr LocalizedText incorrectOldPassword{"dashboard.change.incorrectOld", "وشەی نهێنیی کۆن هەڵەیە.",
-                                                    "Incorrect old password.", "كلمة المرور القديمة غير صحيحة."};
+inline constexpr LocalizedText saveChanges{"dashboard.change.save", "پاشەکەوتکردنی گۆڕانکارییەکان",
+                                           "Save Changes", "حفظ التغييرات"};
+inline constexpr LocalizedText incorrectOldPassword{"dashboard.change.incorrectOld",
+                                                    "وشەی نهێنیی کۆن هەڵەیە.", "Incorrect old password.",
+                                                    "كلمة المرور القديمة غير صحيحة."};
 inline constexpr LocalizedText passwordChanged{"dashboard.change.done", "وشەی نهێنی بە سەرکەوتوویی گۆڕدرا.",
-                                               "Password changed successfully.", "تم تغيير كلمة المرور بنجاح."};
-inline constexpr LocalizedText failedToChange{"dashboard.change.failed", "گۆڕینی وشەی نهێنی سەرکەوتوو نەبوو: ",
-                                              "Failed to change password: ", "فشل تغيير كلمة المرور: "};
+                                               "Password changed successfully.",
+                                               "تم تغيير كلمة المرور بنجاح."};
+inline constexpr LocalizedText failedToChange{
+    "dashboard.change.failed",
+    "گۆڕینی وشەی نهێنی سەرکەوتوو نەبوو: ", "Failed to change password: ", "فشل تغيير كلمة المرور: "};
 
-inline constexpr std::array all{
-    &loading,       &unavailable,    &overview,          &activeStudents,     &totalClasses,   &totalTeachers,
-    &registeredParents, &archivedStudents, &unlinkedStudents, &admins,         &mode,           &view,
-    &edit,          &editModeEnabled, &noCurrentUser,    &unlockTitle,        &password,       &unlock,
-    &cancel,        &changePassword, &incorrectPassword, &setTitle,           &newPassword,    &confirmPassword,
-    &setPassword,   &tooShort,       &mismatch,          &failedToSet,        &changeTitle,    &oldPassword,
-    &confirmNewPassword, &saveChanges, &incorrectOldPassword, &passwordChanged, &failedToChange};
+inline constexpr std::array all{&loading,
+                                &unavailable,
+                                &overview,
+                                &activeStudents,
+                                &totalClasses,
+                                &totalTeachers,
+                                &registeredParents,
+                                &archivedStudents,
+                                &unlinkedStudents,
+                                &admins,
+                                &mode,
+                                &view,
+                                &edit,
+                                &editModeEnabled,
+                                &noCurrentUser,
+                                &unlockTitle,
+                                &password,
+                                &unlock,
+                                &cancel,
+                                &changePassword,
+                                &incorrectPassword,
+                                &setTitle,
+                                &newPassword,
+                                &confirmPassword,
+                                &setPassword,
+                                &tooShort,
+                                &mismatch,
+                                &failedToSet,
+                                &changeTitle,
+                                &oldPassword,
+                                &confirmNewPassword,
+                                &saveChanges,
+                                &incorrectOldPassword,
+                                &passwordChanged,
+                                &failedToChange};
 
 } // namespace orvella::features::admin::dashboard::texts

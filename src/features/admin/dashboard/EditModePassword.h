@@ -10,7 +10,8 @@ namespace orvella::features::admin::dashboard {
 // form cannot change.
 inline QString hashEditModePassword(const QString &password)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace orvella::features::admin::dashboard

@@ -17,9 +17,10 @@
 
 namespace orvella::features::admin::dashboard {
 
-PasswordDialog::PasswordDialog(core::LocaleProvider &locale, const core::LocalizedText &title, QWidget *parent)
-    : QDialog(parent), m_locale(&locale), m_title(&title), m_titleLabel(new QLabel(this)), m_fields(new QVBoxLayout),
-      m_buttons(new QDialogButtonBox(Qt::Horizontal, this))
+PasswordDialog::PasswordDialog(core::LocaleProvider &locale, const core::LocalizedText &title,
+                               QWidget *parent)
+    : QDialog(parent), m_locale(&locale), m_title(&title), m_titleLabel(new QLabel(this)),
+      m_fields(new QVBoxLayout), m_buttons(new QDialogButtonBox(Qt::Horizontal, this))
 {
     setModal(true);
     setMinimumWidth(380);
@@ -117,14 +118,16 @@ void PasswordDialog::setBusy(bool busy)
 }
 
 QCoro::Task<bool> PasswordDialog::storePassword(AppContext &context, QString uid, QString password,
-                                               const core::LocalizedText &failurePrefix, QWidget *messageAnchor)
+                                                const core::LocalizedText &failurePrefix,
+                                                QWidget *messageAnchor)
 {
     QPointer<PasswordDialog> self(this);
     QPointer<QWidget> anchor(messageAnchor);
     core::LocaleProvider &locale = *m_locale;
     setBusy(true);
     try {
-        auto write = writeEditModePassword(*context.store, *context.userProvider, std::move(uid), std::move(password));
+        auto write =
+            writeEditModePassword(*context.store, *context.userProvider, std::move(uid), std::move(password));
         co_await std::move(write);
     } catch (const std::exception &) {
         const QString error = core::async::describe(std::current_exception());

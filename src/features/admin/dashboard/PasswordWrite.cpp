@@ -7,8 +7,8 @@
 
 namespace orvella::features::admin::dashboard {
 
-QCoro::Task<> writeEditModePassword(cloud::DocumentStore &store, core::UserProvider &userProvider, QString uid,
-                                    QString password)
+QCoro::Task<> writeEditModePassword(cloud::DocumentStore &store, core::UserProvider &userProvider,
+                                    QString uid, QString password)
 {
     const cloud::DocumentPath path = cloud::CollectionPath::parse(model::collection::users).document(uid);
     cloud::ValueMap fields;

@@ -14,7 +14,7 @@ namespace orvella::features::admin::dashboard {
 
 // Stores a new edit-mode password for the administrator `uid` (a field update of the existing
 // users document), then refreshes the signed-in user's profile. Write failures propagate.
-QCoro::Task<> writeEditModePassword(cloud::DocumentStore &store, core::UserProvider &userProvider, QString uid,
-                                    QString password);
+QCoro::Task<> writeEditModePassword(cloud::DocumentStore &store, core::UserProvider &userProvider,
+                                    QString uid, QString password);
 
 } // namespace orvella::features::admin::dashboard

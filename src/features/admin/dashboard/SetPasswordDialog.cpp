@@ -13,9 +13,10 @@
 
 namespace orvella::features::admin::dashboard {
 
-SetPasswordDialog::SetPasswordDialog(AppContext &context, QString uid, QWidget *messageAnchor, QWidget *parent)
-    : PasswordDialog(*context.localeProvider, texts::setTitle, parent), m_context(context), m_uid(std::move(uid)),
-      m_messageAnchor(messageAnchor)
+SetPasswordDialog::SetPasswordDialog(AppContext &context, QString uid, QWidget *messageAnchor,
+                                     QWidget *parent)
+    : PasswordDialog(*context.localeProvider, texts::setTitle, parent), m_context(context),
+      m_uid(std::move(uid)), m_messageAnchor(messageAnchor)
 {
     setObjectName(QStringLiteral("setPasswordDialog"));
     m_newPassword = addField("newPasswordField", texts::newPassword);

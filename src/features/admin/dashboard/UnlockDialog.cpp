@@ -10,7 +10,8 @@
 
 namespace orvella::features::admin::dashboard {
 
-UnlockDialog::UnlockDialog(core::LocaleProvider &locale, QString storedHash, QWidget *messageAnchor, QWidget *parent)
+UnlockDialog::UnlockDialog(core::LocaleProvider &locale, QString storedHash, QWidget *messageAnchor,
+                           QWidget *parent)
     : PasswordDialog(locale, texts::unlockTitle, parent), m_storedHash(std::move(storedHash)),
       m_messageAnchor(messageAnchor)
 {
@@ -32,7 +33,8 @@ void UnlockDialog::tryUnlock()
         accept();
         return;
     }
-    ui::showMessage(m_messageAnchor ? m_messageAnchor : this, text(texts::incorrectPassword), ui::MessageKind::Failure);
+    ui::showMessage(m_messageAnchor ? m_messageAnchor : this, text(texts::incorrectPassword),
+                    ui::MessageKind::Failure);
 }
 
 } // namespace orvella::features::admin::dashboard
