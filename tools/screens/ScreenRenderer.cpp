@@ -20,6 +20,7 @@
 #include "features/admin/dashboard/CountCard.h"
 #include "features/admin/dashboard/EditModePassword.h"
 #include "features/auth/LoginPage.h"
+#include "ui/ResponsiveCardGrid.h"
 #include "ui/SegmentedToggle.h"
 
 #include <QCoro/QCoroTask>
@@ -177,6 +178,8 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     save(&root, language, size, QStringLiteral("06_dashboard_view"));
 
     panel->editMode().setEditMode(true);
+    // The mode card is the last one: bring it into view so the picture shows the switch.
+    find<ui::ResponsiveCardGrid>(dashboard)->ensureWidgetVisible(find<QWidget>(dashboard, "modeCard"));
     save(&root, language, size, QStringLiteral("07_dashboard_edit"));
     panel->editMode().setEditMode(false);
 

@@ -353,3 +353,19 @@ TEST_F(DashboardTest, EditWithoutASignedInUserSaysSo)
 }
 
 } // namespace
+
+TEST(CountCard, LongLabelsKeepTwoLinesEndingInAnEllipsis)
+{
+    dashboard::CountCard card(ui::IconName::Student);
+    card.resize(160, 200);
+    const QString label = QStringLiteral("Students whose parents have not yet linked their accounts to the school");
+    card.setLabel(label);
+    card.show();
+    auto *shown = card.findChild<QLabel *>(QStringLiteral("countLabel"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->text().count(u'\n'), 1);
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown->toolTip(), label);
+    card.resize(2000, 200);
+    EXPECT_EQ(shown->text(), label); // room again: the whole label
+}

@@ -26,6 +26,7 @@ ChangePasswordDialog::ChangePasswordDialog(AppContext &context, QString uid, QSt
     QPushButton *cancel = addButton("cancelButton", texts::cancel);
     QPushButton *save = addButton("saveChangesButton", texts::saveChanges);
     save->setDefault(true);
+    save->setProperty("variant", QStringLiteral("primary"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this,
             [this] { core::async::startDetached(this->save(), QStringLiteral("ChangePasswordDialog")); });

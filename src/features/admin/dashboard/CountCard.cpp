@@ -57,15 +57,40 @@ CountCard::CountCard(ui::IconName icon, QWidget *parent)
 
 void CountCard::setLabel(const QString &label)
 {
-    // At most two lines, cut with an ellipsis.
-    const QFontMetrics metrics(m_label->font());
-    const int width = qMax(60, m_label->width());
-    QString shown = label;
-    if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label).height() >
-        2 * metrics.lineSpacing())
-        shown = metrics.elidedText(label, Qt::ElideRight, 2 * width - metrics.averageCharWidth() * 2);
-    m_label->setText(shown);
+    m_fullLabel = label;
     m_label->setToolTip(label);
+    fitLabel();
+}
+
+void CountCard::resizeEvent(QResizeEvent *event)
+{
+    ui::Card::resizeEvent(event);
+    fitLabel();
+}
+
+void CountCard::fitLabel()
+{
+    // At most two lines at the card's width; what does not fit ends in an ellipsis.
+    const QFontMetrics metrics(m_label->font());
+    const int width = qMax(1, contentsRect().width() - body()->contentsMargins().left() -
+                                  body()->contentsMargins().right());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_fullLabel);
+    if (needed.height() <= 2 * metrics.lineSpacing()) {
+        m_label->setText(m_fullLabel);
+        return;
+    }
+    // The first line as it wraps, the rest elided onto the second.
+    QString shown = m_fullLabel;
+    int cut = m_fullLabel.size();
+    while (cut > 0 && metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_fullLabel.left(cut)).height() >
+                          metrics.lineSpacing())
+        cut = m_fullLabel.lastIndexOf(u' ', cut - 1);
+    if (cut <= 0)
+        shown = metrics.elidedText(m_fullLabel, Qt::ElideRight, width);
+    else
+        shown = m_fullLabel.left(cut) + u'\n' +
+                metrics.elidedText(m_fullLabel.mid(cut + 1), Qt::ElideRight, width);
+    m_label->setText(shown);
 }
 
 void CountCard::showPending()

@@ -27,7 +27,13 @@ public:
     bool showsError() const;
     QString errorHint() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitLabel();
+
+    QString m_fullLabel;
     QLabel *m_label;
     QStackedWidget *m_valueArea;
     QLabel *m_number;

@@ -24,6 +24,7 @@ SetPasswordDialog::SetPasswordDialog(AppContext &context, QString uid, QWidget *
     QPushButton *cancel = addButton("cancelButton", texts::cancel);
     QPushButton *set = addButton("setPasswordButton", texts::setPassword);
     set->setDefault(true);
+    set->setProperty("variant", QStringLiteral("primary"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(set, &QPushButton::clicked, this,
             [this] { core::async::startDetached(save(), QStringLiteral("SetPasswordDialog")); });

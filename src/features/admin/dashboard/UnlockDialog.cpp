@@ -21,6 +21,7 @@ UnlockDialog::UnlockDialog(core::LocaleProvider &locale, QString storedHash, QWi
     QPushButton *cancel = addButton("cancelButton", texts::cancel);
     QPushButton *unlock = addButton("unlockButton", texts::unlock);
     unlock->setDefault(true);
+    unlock->setProperty("variant", QStringLiteral("primary"));
     connect(unlock, &QPushButton::clicked, this, &UnlockDialog::tryUnlock);
     connect(m_password, &QLineEdit::returnPressed, this, &UnlockDialog::tryUnlock);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
