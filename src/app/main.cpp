@@ -29,6 +29,8 @@ int main(int argc, char *argv[])
     // 2. The cloud project: without it the program does not start.
     app::EnvironmentOptions options;
     options.settings = core::SettingsLoader::load();
+    for (const QString &problem : std::as_const(options.settings.problems))
+        core::log::line(QStringLiteral("Settings: %1").arg(problem));
     options.preferences = std::make_unique<core::SettingsPreferenceStore>();
     options.secureStore = std::make_unique<core::KeychainCredentialStore>();
     std::unique_ptr<app::AppEnvironment> environment;

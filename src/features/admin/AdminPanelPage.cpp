@@ -18,7 +18,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMap>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
@@ -55,16 +54,8 @@ const std::array<Section, AdminPanelPage::sectionCount> &sections()
     return table;
 }
 
-QMap<int, AdminPanelPage::SectionFactory> &factoryOverrides()
-{
-    static QMap<int, AdminPanelPage::SectionFactory> overrides;
-    return overrides;
-}
-
 QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
 {
-    if (const auto found = factoryOverrides().constFind(index); found != factoryOverrides().cend() && *found)
-        return (*found)(scope, parent);
     if (index == 0)
         return new dashboard::AdminDashboardView(scope, parent);
     // The other sections arrive with their own pages; until then the app bar names them.
@@ -77,11 +68,6 @@ constexpr std::chrono::milliseconds transitionTime{400};
 constexpr std::chrono::seconds criticalMessageTime{15};
 
 } // namespace
-
-void AdminPanelPage::setSectionFactory(int index, SectionFactory factory)
-{
-    factoryOverrides().insert(index, std::move(factory));
-}
 
 AdminPanelPage::AdminPanelPage(AppContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_editMode(std::make_unique<EditModeProvider>()),

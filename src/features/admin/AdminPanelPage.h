@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -29,7 +28,6 @@ class AdminPanelPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int sectionCount = 8;
-    using SectionFactory = std::function<QWidget *(AdminScope &scope, QWidget *parent)>;
 
     explicit AdminPanelPage(AppContext &context, QWidget *parent = nullptr);
     ~AdminPanelPage() override;
@@ -40,9 +38,6 @@ public:
     QWidget *sectionPage() const { return m_page; }
     EditModeProvider &editMode() const { return *m_editMode; }
     core::SchoolDataService &schoolData() const { return *m_schoolData; }
-
-    // Replaces how a section's page is made (tests, and sections whose pages land later).
-    static void setSectionFactory(int index, SectionFactory factory);
 
 protected:
     void showEvent(QShowEvent *event) override;
