@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -33,7 +34,13 @@ protected:
         openEnvironment();
     }
 
-    void TearDown() override { m_environment.reset(); }
+    void TearDown() override
+    {
+        // Answers already on their way land before the backend closes, so no awaiting step is
+        // left suspended for ever.
+        QTest::qWait(50);
+        m_environment.reset();
+    }
 
     virtual std::chrono::milliseconds storeDelay() const { return std::chrono::milliseconds(0); }
 

@@ -3,6 +3,7 @@
 #include "features/admin/AdminPanelPage.h"
 #include "features/admin/EditModeProvider.h"
 #include "features/admin/dashboard/AdminDashboardView.h"
+#include "features/admin/dashboard/CountCard.h"
 #include "features/auth/AuthGate.h"
 #include "features/auth/LoginPage.h"
 #include "support/AppFixture.h"
@@ -192,6 +193,18 @@ TEST_F(AdminPanelTest, SignOutClearsEverythingAndCannotBeUndone)
         5000));
     EXPECT_FALSE(panel->editMode().isEditMode());
     EXPECT_EQ(context().schoolContext->schoolId(), QStringLiteral("SCH"));
+    // The new dashboard's counts land before the backend closes.
+    auto *dashboard = qobject_cast<features::admin::dashboard::AdminDashboardView *>(panel->sectionPage());
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < features::admin::dashboard::AdminDashboardView::countCardCount; ++i) {
+                if (!dashboard->countCard(i)->shownValue())
+                    return false;
+            }
+            return true;
+        },
+        5000));
 }
 
 TEST_F(AdminPanelTest, SignOutWithoutRememberMeForgetsTheCredentials)
