@@ -56,7 +56,10 @@ SplashPage::SplashPage(std::shared_ptr<cloud::Clock> clock, VersionCheck version
     setObjectName(QStringLiteral("splashPage"));
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/splash_logo.png")));
+    // Drawn at two thirds of its pixel size: sharp on dense screens, and narrow windows fit it.
+    QPixmap picture(QStringLiteral(":/images/splash_logo.png"));
+    picture.setDevicePixelRatio(1.5);
+    logo->setPixmap(picture);
     logo->setAlignment(Qt::AlignCenter);
 
     auto *bar = new SplashBar(this);
