@@ -3,7 +3,6 @@
 #include "Timestamp.h"
 
 #include <QDateTime>
-
 #include <atomic>
 #include <memory>
 

@@ -2,7 +2,6 @@
 
 #include <QException>
 #include <QString>
-
 #include <exception>
 #include <string>
 

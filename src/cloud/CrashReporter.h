@@ -10,8 +10,8 @@ class CrashReporter {
 public:
     virtual ~CrashReporter() = default;
 
-    virtual void recordError(const QString &text, const QString &stackOrContext, const QStringList &information,
-                             bool fatal) = 0;
+    virtual void recordError(const QString &text, const QString &stackOrContext,
+                             const QStringList &information, bool fatal) = 0;
 };
 
 } // namespace orvella::cloud

@@ -8,7 +8,6 @@
 #include "WriteBatch.h"
 
 #include <QCoro/QCoroTask>
-
 #include <functional>
 
 namespace orvella::cloud {
@@ -30,7 +29,8 @@ public:
 
     // Live listeners: the current result at once, then again after every change that alters it,
     // until the registration is dropped. An error ends the listener.
-    virtual ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) = 0;
+    virtual ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext,
+                                             ErrorHandler onError) = 0;
     virtual ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                                 ErrorHandler onError) = 0;
 

@@ -26,8 +26,8 @@ QList<CompositeIndex> parseIndexDefinitions(const QByteArray &json)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw CloudError::invalidArgument(QStringLiteral("Index definitions are not a JSON object: %1")
-                                              .arg(error.errorString()));
+        throw CloudError::invalidArgument(
+            QStringLiteral("Index definitions are not a JSON object: %1").arg(error.errorString()));
     QList<CompositeIndex> result;
     for (const QJsonValue &entry : doc.object().value(QStringLiteral("indexes")).toArray()) {
         const QJsonObject obj = entry.toObject();
@@ -38,7 +38,8 @@ QList<CompositeIndex> parseIndexDefinitions(const QByteArray &json)
         const QString scope = obj.value(QStringLiteral("queryScope")).toString(QStringLiteral("COLLECTION"));
         if (scope != QStringLiteral("COLLECTION"))
             throw CloudError::invalidArgument(
-                QStringLiteral("Index on %1: only COLLECTION scope is supported.").arg(index.collectionGroup));
+                QStringLiteral("Index on %1: only COLLECTION scope is supported.")
+                    .arg(index.collectionGroup));
         for (const QJsonValue &fieldValue : obj.value(QStringLiteral("fields")).toArray()) {
             const QJsonObject f = fieldValue.toObject();
             IndexField field;
@@ -52,8 +53,9 @@ QList<CompositeIndex> parseIndexDefinitions(const QByteArray &json)
             else if (arrayConfig == QStringLiteral("CONTAINS"))
                 field.mode = IndexField::Mode::ArrayContains;
             else
-                throw CloudError::invalidArgument(QStringLiteral("Index on %1: field %2 has no order or arrayConfig.")
-                                                      .arg(index.collectionGroup, field.field.canonical()));
+                throw CloudError::invalidArgument(
+                    QStringLiteral("Index on %1: field %2 has no order or arrayConfig.")
+                        .arg(index.collectionGroup, field.field.canonical()));
             index.fields.append(field);
         }
         if (index.fields.size() < 2)

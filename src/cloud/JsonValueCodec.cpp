@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <cmath>
 #include <limits>
 
@@ -24,8 +23,9 @@ QJsonValue encodeDouble(double d)
 
 [[noreturn]] void malformed(const QJsonObject &json, const QString &why)
 {
-    throw CloudError::internal(QStringLiteral("The server sent a value that cannot be read (%1): %2")
-                                   .arg(why, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
+    throw CloudError::internal(
+        QStringLiteral("The server sent a value that cannot be read (%1): %2")
+            .arg(why, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
 }
 
 double decodeDouble(const QJsonValue &v, const QJsonObject &json)
@@ -78,12 +78,18 @@ QByteArray decodeBytes(const QJsonValue &v, const QJsonObject &json)
 QJsonObject JsonValueCodec::encode(const Value &value)
 {
     switch (value.type()) {
-    case Value::Type::Null: return {{QStringLiteral("nullValue"), QJsonValue::Null}};
-    case Value::Type::Boolean: return {{QStringLiteral("booleanValue"), value.toBool()}};
-    case Value::Type::Integer: return {{QStringLiteral("integerValue"), QString::number(value.toInteger())}};
-    case Value::Type::Double: return {{QStringLiteral("doubleValue"), encodeDouble(value.toDouble())}};
-    case Value::Type::Timestamp: return {{QStringLiteral("timestampValue"), value.toTimestamp().toRfc3339()}};
-    case Value::Type::String: return {{QStringLiteral("stringValue"), value.toString()}};
+    case Value::Type::Null:
+        return {{QStringLiteral("nullValue"), QJsonValue::Null}};
+    case Value::Type::Boolean:
+        return {{QStringLiteral("booleanValue"), value.toBool()}};
+    case Value::Type::Integer:
+        return {{QStringLiteral("integerValue"), QString::number(value.toInteger())}};
+    case Value::Type::Double:
+        return {{QStringLiteral("doubleValue"), encodeDouble(value.toDouble())}};
+    case Value::Type::Timestamp:
+        return {{QStringLiteral("timestampValue"), value.toTimestamp().toRfc3339()}};
+    case Value::Type::String:
+        return {{QStringLiteral("stringValue"), value.toString()}};
     case Value::Type::Bytes:
         return {{QStringLiteral("bytesValue"), QString::fromLatin1(value.toBytes().toBase64())}};
     case Value::Type::Array: {
@@ -102,7 +108,8 @@ QJsonObject JsonValueCodec::encode(const Value &value)
         return {{QStringLiteral("mapValue"), map}};
     }
     case Value::Type::ServerTimestamp:
-    case Value::Type::DeleteField: break;
+    case Value::Type::DeleteField:
+        break;
     }
     throw CloudError::invalidArgument(
         QStringLiteral("%1 cannot be stored as a value here.").arg(value.debugString()));

@@ -11,7 +11,9 @@ public:
     explicit ListenerRegistration(std::function<void()> remove) : m_remove(std::move(remove)) {}
     ListenerRegistration(const ListenerRegistration &) = delete;
     ListenerRegistration &operator=(const ListenerRegistration &) = delete;
-    ListenerRegistration(ListenerRegistration &&other) noexcept : m_remove(std::exchange(other.m_remove, {})) {}
+    ListenerRegistration(ListenerRegistration &&other) noexcept : m_remove(std::exchange(other.m_remove, {}))
+    {
+    }
     ListenerRegistration &operator=(ListenerRegistration &&other) noexcept
     {
         if (this != &other) {

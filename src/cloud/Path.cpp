@@ -18,7 +18,8 @@ void validateSegment(const QString &segment, const QString &path)
         throw CloudError::invalidArgument(QStringLiteral("Path segment \"%1\" contains '/'.").arg(segment));
     if (segment == QStringLiteral(".") || segment == QStringLiteral(".."))
         throw CloudError::invalidArgument(QStringLiteral("Path segment \"%1\" is not allowed.").arg(segment));
-    if (segment.size() > 4 && segment.startsWith(QStringLiteral("__")) && segment.endsWith(QStringLiteral("__")))
+    if (segment.size() > 4 && segment.startsWith(QStringLiteral("__")) &&
+        segment.endsWith(QStringLiteral("__")))
         throw CloudError::invalidArgument(QStringLiteral("Path segment \"%1\" is reserved.").arg(segment));
     // A UTF-16 unit is at most three UTF-8 bytes: most segments need no conversion to be checked.
     if (segment.size() > 500 && segment.toUtf8().size() > 1500)
@@ -47,7 +48,8 @@ CollectionPath CollectionPath::fromSegments(QStringList segments)
     const QString joined = segments.join(QLatin1Char('/'));
     if (segments.isEmpty() || segments.size() % 2 != 1)
         throw CloudError::invalidArgument(
-            QStringLiteral("\"%1\" is not a collection path (it needs an odd number of segments).").arg(joined));
+            QStringLiteral("\"%1\" is not a collection path (it needs an odd number of segments).")
+                .arg(joined));
     for (const QString &s : segments)
         validateSegment(s, joined);
     CollectionPath p;
@@ -79,7 +81,8 @@ DocumentPath DocumentPath::fromSegments(QStringList segments)
     const QString joined = segments.join(QLatin1Char('/'));
     if (segments.isEmpty() || segments.size() % 2 != 0)
         throw CloudError::invalidArgument(
-            QStringLiteral("\"%1\" is not a document path (it needs an even number of segments).").arg(joined));
+            QStringLiteral("\"%1\" is not a document path (it needs an even number of segments).")
+                .arg(joined));
     for (const QString &s : segments)
         validateSegment(s, joined);
     DocumentPath p;
@@ -139,7 +142,8 @@ FieldPath FieldPath::parse(const QString &dotted)
         }
     }
     if (quoted)
-        throw CloudError::invalidArgument(QStringLiteral("Field path \"%1\" has an unclosed quote.").arg(dotted));
+        throw CloudError::invalidArgument(
+            QStringLiteral("Field path \"%1\" has an unclosed quote.").arg(dotted));
     segments << current;
     return fromSegments(std::move(segments));
 }
@@ -150,8 +154,8 @@ FieldPath FieldPath::fromSegments(QStringList segments)
         throw CloudError::invalidArgument(QStringLiteral("Field path is empty."));
     for (const QString &s : segments)
         if (s.isEmpty())
-            throw CloudError::invalidArgument(
-                QStringLiteral("Field path \"%1\" has an empty field name.").arg(segments.join(QLatin1Char('.'))));
+            throw CloudError::invalidArgument(QStringLiteral("Field path \"%1\" has an empty field name.")
+                                                  .arg(segments.join(QLatin1Char('.'))));
     FieldPath p;
     p.m_segments = std::move(segments);
     return p;
@@ -178,7 +182,8 @@ QString FieldPath::canonical() const
             parts << s;
         } else {
             QString escaped = s;
-            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('`'), QStringLiteral("\\`"));
+            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('`'), QStringLiteral("\\`"));
             parts << QLatin1Char('`') + escaped + QLatin1Char('`');
         }
     }

@@ -3,7 +3,6 @@
 #include "CloudError.h"
 
 #include <QStringList>
-
 #include <cmath>
 
 namespace orvella::cloud {
@@ -111,12 +110,14 @@ void Query::validate() const
     int inFilters = 0;
     for (const Filter &f : m_filters) {
         if (f.field.isDocumentId())
-            throw CloudError::invalidArgument(QStringLiteral("Filters on the document id are not supported."));
+            throw CloudError::invalidArgument(
+                QStringLiteral("Filters on the document id are not supported."));
         if (containsSentinel(f.value))
             throw CloudError::invalidArgument(QStringLiteral("A filter value cannot be a write sentinel."));
         if (f.isInequality()) {
             if (f.value.isNull() || (f.value.isDouble() && std::isnan(f.value.toDouble())))
-                throw CloudError::invalidArgument(QStringLiteral("Null and NaN support only equality filters."));
+                throw CloudError::invalidArgument(
+                    QStringLiteral("Null and NaN support only equality filters."));
             if (inequalityField && !(*inequalityField == f.field))
                 throw CloudError::invalidArgument(
                     QStringLiteral("Inequality filters on more than one field (\"%1\" and \"%2\").")
@@ -140,7 +141,8 @@ void Query::validate() const
             QStringLiteral("The first ordering must be on \"%1\", the field of the inequality filter.")
                 .arg(inequalityField->canonical()));
     if (m_startAfter && !(m_startAfter->path().parent() == m_collection))
-        throw CloudError::invalidArgument(QStringLiteral("The cursor document is not in the queried collection."));
+        throw CloudError::invalidArgument(
+            QStringLiteral("The cursor document is not in the queried collection."));
     if (m_startAfter && !m_startAfter->exists())
         throw CloudError::invalidArgument(QStringLiteral("The cursor document does not exist."));
 }
@@ -154,8 +156,8 @@ QString Query::debugString() const
                      .arg(f.field.canonical(), QLatin1StringView(ops[int(f.op)]), f.value.debugString());
     for (const OrderBy &o : m_orderBy)
         parts << QStringLiteral("orderBy %1 %2")
-                     .arg(o.field.canonical(),
-                          o.direction == Direction::Ascending ? QStringLiteral("asc") : QStringLiteral("desc"));
+                     .arg(o.field.canonical(), o.direction == Direction::Ascending ? QStringLiteral("asc")
+                                                                                   : QStringLiteral("desc"));
     if (m_limit)
         parts << QStringLiteral("limit %1").arg(*m_limit);
     if (m_startAfter)

@@ -5,7 +5,6 @@
 #include "Value.h"
 
 #include <QList>
-
 #include <optional>
 
 namespace orvella::cloud {

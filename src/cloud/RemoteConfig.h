@@ -3,7 +3,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariant>
-
 #include <chrono>
 
 namespace orvella::cloud {

@@ -4,7 +4,6 @@
 #include "Value.h"
 
 #include <QList>
-
 #include <optional>
 
 namespace orvella::cloud {
@@ -26,7 +25,10 @@ public:
 
     // The value at a field path ("a.b" for nested maps); nullopt when absent.
     std::optional<Value> field(const FieldPath &path) const;
-    std::optional<Value> field(const QString &dottedPath) const { return field(FieldPath::parse(dottedPath)); }
+    std::optional<Value> field(const QString &dottedPath) const
+    {
+        return field(FieldPath::parse(dottedPath));
+    }
     // Convenience readers for a top-level field with a neutral default.
     Value value(const QString &name) const { return m_data.value(name); }
 

@@ -64,8 +64,7 @@ bool Timestamp::fromRfc3339(const QString &text, Timestamp *out)
         seconds -= sign * offset;
     }
     const QString fraction = match.captured(7);
-    const std::int32_t nanos =
-        fraction.isEmpty() ? 0 : fraction.leftJustified(9, QLatin1Char('0')).toInt();
+    const std::int32_t nanos = fraction.isEmpty() ? 0 : fraction.leftJustified(9, QLatin1Char('0')).toInt();
     *out = {seconds, nanos};
     return true;
 }

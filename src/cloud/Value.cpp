@@ -1,7 +1,6 @@
 #include "Value.h"
 
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,17 +86,27 @@ ValueMap Value::toMap() const
 int Value::typeOrder() const
 {
     switch (type()) {
-    case Type::Null: return 0;
-    case Type::Boolean: return 1;
+    case Type::Null:
+        return 0;
+    case Type::Boolean:
+        return 1;
     case Type::Integer:
-    case Type::Double: return 2;
-    case Type::Timestamp: return 3;
-    case Type::String: return 4;
-    case Type::Bytes: return 5;
-    case Type::Array: return 6;
-    case Type::Map: return 7;
-    case Type::ServerTimestamp: return 8;
-    case Type::DeleteField: return 9;
+    case Type::Double:
+        return 2;
+    case Type::Timestamp:
+        return 3;
+    case Type::String:
+        return 4;
+    case Type::Bytes:
+        return 5;
+    case Type::Array:
+        return 6;
+    case Type::Map:
+        return 7;
+    case Type::ServerTimestamp:
+        return 8;
+    case Type::DeleteField:
+        return 9;
     }
     return 10;
 }
@@ -179,14 +188,20 @@ int Value::compare(const Value &a, const Value &b)
     switch (a.type()) {
     case Type::Null:
     case Type::ServerTimestamp:
-    case Type::DeleteField: return 0;
-    case Type::Boolean: return threeWay(a.toBool(), b.toBool());
+    case Type::DeleteField:
+        return 0;
+    case Type::Boolean:
+        return threeWay(a.toBool(), b.toBool());
     case Type::Integer:
-        return b.isInteger() ? threeWay(a.toInteger(), b.toInteger()) : compareIntDouble(a.toInteger(), b.toDouble());
+        return b.isInteger() ? threeWay(a.toInteger(), b.toInteger())
+                             : compareIntDouble(a.toInteger(), b.toDouble());
     case Type::Double:
-        return b.isInteger() ? -compareIntDouble(b.toInteger(), a.toDouble()) : compareDoubles(a.toDouble(), b.toDouble());
-    case Type::Timestamp: return threeWay(a.toTimestamp(), b.toTimestamp());
-    case Type::String: return compareUtf8(*a.stringPtr(), *b.stringPtr());
+        return b.isInteger() ? -compareIntDouble(b.toInteger(), a.toDouble())
+                             : compareDoubles(a.toDouble(), b.toDouble());
+    case Type::Timestamp:
+        return threeWay(a.toTimestamp(), b.toTimestamp());
+    case Type::String:
+        return compareUtf8(*a.stringPtr(), *b.stringPtr());
     case Type::Bytes: {
         const QByteArray x = a.toBytes();
         const QByteArray y = b.toBytes();
@@ -202,7 +217,8 @@ int Value::compare(const Value &a, const Value &b)
                 return c;
         return threeWay(x.size(), y.size());
     }
-    case Type::Map: return compareMaps(*a.mapPtr(), *b.mapPtr());
+    case Type::Map:
+        return compareMaps(*a.mapPtr(), *b.mapPtr());
     }
     return 0;
 }
@@ -220,13 +236,20 @@ bool operator==(const Value &a, const Value &b)
 QString Value::debugString() const
 {
     switch (type()) {
-    case Type::Null: return QStringLiteral("null");
-    case Type::Boolean: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case Type::Integer: return QString::number(toInteger());
-    case Type::Double: return QString::number(toDouble(), 'g', 17) + QStringLiteral("d");
-    case Type::Timestamp: return QStringLiteral("ts(") + toTimestamp().toRfc3339() + QLatin1Char(')');
-    case Type::String: return QLatin1Char('"') + toString() + QLatin1Char('"');
-    case Type::Bytes: return QStringLiteral("b64(") + QString::fromLatin1(toBytes().toBase64()) + QLatin1Char(')');
+    case Type::Null:
+        return QStringLiteral("null");
+    case Type::Boolean:
+        return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Type::Integer:
+        return QString::number(toInteger());
+    case Type::Double:
+        return QString::number(toDouble(), 'g', 17) + QStringLiteral("d");
+    case Type::Timestamp:
+        return QStringLiteral("ts(") + toTimestamp().toRfc3339() + QLatin1Char(')');
+    case Type::String:
+        return QLatin1Char('"') + toString() + QLatin1Char('"');
+    case Type::Bytes:
+        return QStringLiteral("b64(") + QString::fromLatin1(toBytes().toBase64()) + QLatin1Char(')');
     case Type::Array: {
         QStringList parts;
         for (const Value &v : *arrayPtr())
@@ -239,8 +262,10 @@ QString Value::debugString() const
             parts << it.key() + QStringLiteral(": ") + it.value().debugString();
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
-    case Type::ServerTimestamp: return QStringLiteral("<serverTimestamp>");
-    case Type::DeleteField: return QStringLiteral("<deleteField>");
+    case Type::ServerTimestamp:
+        return QStringLiteral("<serverTimestamp>");
+    case Type::DeleteField:
+        return QStringLiteral("<deleteField>");
     }
     return {};
 }

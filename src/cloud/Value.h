@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-
 #include <cstdint>
 #include <variant>
 
@@ -21,7 +20,19 @@ using ValueMap = QMap<QString, Value>;
 class Value {
 public:
     // Declared in Firestore's cross-type order (integers and doubles share one place).
-    enum class Type { Null, Boolean, Integer, Double, Timestamp, String, Bytes, Array, Map, ServerTimestamp, DeleteField };
+    enum class Type {
+        Null,
+        Boolean,
+        Integer,
+        Double,
+        Timestamp,
+        String,
+        Bytes,
+        Array,
+        Map,
+        ServerTimestamp,
+        DeleteField
+    };
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -56,8 +67,8 @@ public:
 
     // Readers return a neutral value when the type differs (false, 0, "", empty).
     bool toBool() const;
-    std::int64_t toInteger() const;   // a double is truncated
-    double toDouble() const;          // an integer is converted
+    std::int64_t toInteger() const; // a double is truncated
+    double toDouble() const;        // an integer is converted
     Timestamp toTimestamp() const;
     QString toString() const;
     QByteArray toBytes() const;
@@ -97,8 +108,8 @@ private:
     explicit Value(ServerTimestampTag t) : m_data(t) {}
     explicit Value(DeleteFieldTag t) : m_data(t) {}
 
-    std::variant<std::monostate, bool, std::int64_t, double, Timestamp, QString, BytesTag, ValueArray, ValueMap,
-                 ServerTimestampTag, DeleteFieldTag>
+    std::variant<std::monostate, bool, std::int64_t, double, Timestamp, QString, BytesTag, ValueArray,
+                 ValueMap, ServerTimestampTag, DeleteFieldTag>
         m_data;
 };
 

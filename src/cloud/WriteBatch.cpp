@@ -40,14 +40,16 @@ void validateFieldName(const QString &name, const QString &where)
     if (name.isEmpty())
         throw CloudError::invalidArgument(QStringLiteral("Empty field name in \"%1\".").arg(where));
     if (isReservedFieldName(name))
-        throw CloudError::invalidArgument(QStringLiteral("Field name \"%1\" is reserved (in \"%2\").").arg(name, where));
+        throw CloudError::invalidArgument(
+            QStringLiteral("Field name \"%1\" is reserved (in \"%2\").").arg(name, where));
 }
 
 void validateValue(const Value &value, bool insideArray, bool deleteAllowed, const QString &where)
 {
     if (value.type() == Value::Type::DeleteField && (!deleteAllowed || insideArray))
         throw CloudError::invalidArgument(
-            QStringLiteral("deleteField() can only be used in update() or a merged set(), not in \"%1\".").arg(where));
+            QStringLiteral("deleteField() can only be used in update() or a merged set(), not in \"%1\".")
+                .arg(where));
     if (value.type() == Value::Type::ServerTimestamp && insideArray)
         throw CloudError::invalidArgument(
             QStringLiteral("serverTimestamp() cannot be used inside an array (\"%1\").").arg(where));

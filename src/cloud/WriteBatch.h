@@ -4,7 +4,6 @@
 #include "Value.h"
 
 #include <QList>
-
 #include <optional>
 
 namespace orvella::cloud {

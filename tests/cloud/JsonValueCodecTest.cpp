@@ -1,20 +1,19 @@
-#include "cloud/CloudError.h"
 #include "cloud/JsonValueCodec.h"
 
+#include "cloud/CloudError.h"
+
 #include <QJsonDocument>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using orvella::cloud::CloudError;
+using orvella::cloud::JsonValueCodec;
 using orvella::cloud::Timestamp;
 using orvella::cloud::Value;
 using orvella::cloud::ValueArray;
 using orvella::cloud::ValueMap;
-using orvella::cloud::JsonValueCodec;
 
 namespace {
 
@@ -42,18 +41,21 @@ TEST(JsonValueCodec, EncodesEachTypeAsFirestoreDoes)
     const QList<WireCase> cases{
         {"null", nullptr, R"({"nullValue":null})"},
         {"bool", false, R"({"booleanValue":false})"},
-        {"integer beyond 2^53", std::int64_t(9'007'199'254'740'993), R"({"integerValue":"9007199254740993"})"},
+        {"integer beyond 2^53", std::int64_t(9'007'199'254'740'993),
+         R"({"integerValue":"9007199254740993"})"},
         {"int64 min", std::numeric_limits<std::int64_t>::min(), R"({"integerValue":"-9223372036854775808"})"},
         {"double", 2.5, R"({"doubleValue":2.5})"},
         {"nan", std::numeric_limits<double>::quiet_NaN(), R"({"doubleValue":"NaN"})"},
         {"infinity", std::numeric_limits<double>::infinity(), R"({"doubleValue":"Infinity"})"},
         {"minus infinity", -std::numeric_limits<double>::infinity(), R"({"doubleValue":"-Infinity"})"},
-        {"timestamp", Timestamp{1'767'225'600, 120'000'000}, R"({"timestampValue":"2026-01-01T00:00:00.12Z"})"},
+        {"timestamp", Timestamp{1'767'225'600, 120'000'000},
+         R"({"timestampValue":"2026-01-01T00:00:00.12Z"})"},
         {"timestamp nanos", Timestamp{0, 1}, R"({"timestampValue":"1970-01-01T00:00:00.000000001Z"})"},
         {"string", u"ک \"q\""_s, R"({"stringValue":"ک \"q\""})"},
         {"bytes", Value::bytes(QByteArray("\x00\xff", 2)), R"({"bytesValue":"AP8="})"},
         {"empty array", ValueArray{}, R"({"arrayValue":{}})"},
-        {"array", ValueArray{1, 1.5}, R"({"arrayValue":{"values":[{"integerValue":"1"},{"doubleValue":1.5}]}})"},
+        {"array", ValueArray{1, 1.5},
+         R"({"arrayValue":{"values":[{"integerValue":"1"},{"doubleValue":1.5}]}})"},
         {"empty map", ValueMap{}, R"({"mapValue":{}})"},
         {"map", ValueMap{{u"a.b"_s, true}}, R"({"mapValue":{"fields":{"a.b":{"booleanValue":true}}}})"},
     };
@@ -88,10 +90,10 @@ TEST(JsonValueCodec, ReadsTheOtherAcceptedSpellings)
 
 TEST(JsonValueCodec, RejectsWhatIsNotAValue)
 {
-    for (const char *json : {R"({})", R"({"integerValue":"12x"})", R"({"integerValue":1.5})",
-                             R"({"timestampValue":"yesterday"})", R"({"bytesValue":"***"})",
-                             R"({"stringValue":1})", R"({"mysteryValue":1})",
-                             R"({"nullValue":null,"booleanValue":true})"}) {
+    for (const char *json :
+         {R"({})", R"({"integerValue":"12x"})", R"({"integerValue":1.5})",
+          R"({"timestampValue":"yesterday"})", R"({"bytesValue":"***"})", R"({"stringValue":1})",
+          R"({"mysteryValue":1})", R"({"nullValue":null,"booleanValue":true})"}) {
         try {
             JsonValueCodec::decode(parse(json));
             ADD_FAILURE() << "accepted " << json;

@@ -2,7 +2,6 @@
 #include "cloud/local/IndexKey.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace orvella::cloud;
@@ -56,7 +55,8 @@ QList<QList<Value>> comparisonGroups()
         {Value(ValueArray{Value(2)})},
         {Value(ValueArray{Value(QStringLiteral("a"))})},
         {Value(ValueMap{})},
-        {Value(ValueMap{{QStringLiteral("a"), Value(1)}}), Value(ValueMap{{QStringLiteral("a"), Value(1.0)}})},
+        {Value(ValueMap{{QStringLiteral("a"), Value(1)}}),
+         Value(ValueMap{{QStringLiteral("a"), Value(1.0)}})},
         {Value(ValueMap{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(0)}})},
         {Value(ValueMap{{QStringLiteral("a"), Value(2)}})},
         {Value(ValueMap{{QStringLiteral("b"), Value(0)}})},
@@ -74,8 +74,8 @@ TEST(ValueOrder, ComparisonGroupsAgreeWithCompareAndWithIndexKeys)
                 for (const Value &b : groups[j]) {
                     const int expected = i < j ? -1 : (i > j ? 1 : 0);
                     const int c = Value::compare(a, b);
-                    EXPECT_EQ((c > 0) - (c < 0), expected) << a.debugString().toStdString() << " vs "
-                                                           << b.debugString().toStdString();
+                    EXPECT_EQ((c > 0) - (c < 0), expected)
+                        << a.debugString().toStdString() << " vs " << b.debugString().toStdString();
                     const QByteArray ka = encode(a);
                     const QByteArray kb = encode(b);
                     const int k = ka < kb ? -1 : (kb < ka ? 1 : 0);
@@ -91,6 +91,7 @@ TEST(ValueOrder, StoredEqualityIsTypeExact)
 {
     EXPECT_FALSE(Value(1) == Value(1.0));
     EXPECT_TRUE(Value::queryEquals(Value(1), Value(1.0)));
-    EXPECT_TRUE(Value(std::numeric_limits<double>::quiet_NaN()) == Value(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(Value(std::numeric_limits<double>::quiet_NaN()) ==
+                Value(std::numeric_limits<double>::quiet_NaN()));
     EXPECT_FALSE(Value(ValueArray{Value(1)}) == Value(ValueArray{Value(1.0)}));
 }

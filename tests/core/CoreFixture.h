@@ -5,8 +5,8 @@
 #include "core/tasks/LocalTaskProcessor.h"
 #include "core/tasks/TaskRequest.h"
 #include "support/Await.h"
-#include "support/ForwardingDocumentStore.h"
 #include "support/ErrorCode.h"
+#include "support/ForwardingDocumentStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

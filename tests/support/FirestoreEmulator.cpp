@@ -11,11 +11,9 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QUrl>
-
 #include <optional>
-#include <stdexcept>
-
 #include <signal.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -89,7 +87,8 @@ QString FirestoreEmulator::defaultExecutable()
     const QString fromEnvironment = qEnvironmentVariable("ORVELLA_FIRESTORE_EMULATOR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    return QStringLiteral("/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud_firestore_emulator");
+    return QStringLiteral(
+        "/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud_firestore_emulator");
 }
 
 bool FirestoreEmulator::isInstalled(const QString &executable)
@@ -129,7 +128,8 @@ void FirestoreEmulator::start(std::chrono::seconds timeout)
     m_port = freeLoopbackPort();
     m_process.setProgram(QStringLiteral("/bin/bash")); // dash's kill knows no process groups
     m_process.setArguments({QStringLiteral("-c"), QString::fromLatin1(keeperScript),
-                            QStringLiteral("firestore-emulator-keeper"), m_executable, QString::number(m_port)});
+                            QStringLiteral("firestore-emulator-keeper"), m_executable,
+                            QString::number(m_port)});
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_logDir.filePath(QStringLiteral("emulator.log")));
     // Out of our process group, so that a runner that kills our group leaves the keeper alive
@@ -137,20 +137,24 @@ void FirestoreEmulator::start(std::chrono::seconds timeout)
     m_process.setChildProcessModifier([] { ::setsid(); });
     m_process.start();
     if (!m_process.waitForStarted(10'000))
-        throw std::runtime_error("Could not start the Firestore emulator: " + m_process.errorString().toStdString());
+        throw std::runtime_error("Could not start the Firestore emulator: " +
+                                 m_process.errorString().toStdString());
 
     const QUrl probe(baseUrl() + QLatin1Char('/'));
     while (true) {
-        if (const auto reply = request("GET", probe, std::chrono::milliseconds(2000)); reply && reply->status == 200)
+        if (const auto reply = request("GET", probe, std::chrono::milliseconds(2000));
+            reply && reply->status == 200)
             break;
-        if (m_process.state() == QProcess::NotRunning || clock.elapsed() > std::chrono::milliseconds(timeout).count()) {
+        if (m_process.state() == QProcess::NotRunning ||
+            clock.elapsed() > std::chrono::milliseconds(timeout).count()) {
             const QString log = logTail();
             stop();
-            throw std::runtime_error(QStringLiteral("The Firestore emulator did not answer on port %1 within %2 s. Its log:\n%3")
-                                         .arg(m_port)
-                                         .arg(timeout.count())
-                                         .arg(log)
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("The Firestore emulator did not answer on port %1 within %2 s. Its log:\n%3")
+                    .arg(m_port)
+                    .arg(timeout.count())
+                    .arg(log)
+                    .toStdString());
         }
         QThread::msleep(100);
     }
@@ -171,7 +175,8 @@ void FirestoreEmulator::stop()
 
 void FirestoreEmulator::wipe(const QString &projectId) const
 {
-    const QUrl url(baseUrl() + QStringLiteral("/emulator/v1/projects/%1/databases/(default)/documents").arg(projectId));
+    const QUrl url(baseUrl() +
+                   QStringLiteral("/emulator/v1/projects/%1/databases/(default)/documents").arg(projectId));
     const auto reply = request("DELETE", url, std::chrono::milliseconds(30'000));
     if (!reply || reply->status != 200)
         throw std::runtime_error("Could not wipe the Firestore emulator's data: " +

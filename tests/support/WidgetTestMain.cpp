@@ -1,5 +1,4 @@
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 // Widget tests run real widgets on the offscreen platform; one application object lives for the run.

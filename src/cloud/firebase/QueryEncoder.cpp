@@ -3,7 +3,6 @@
 #include "cloud/JsonValueCodec.h"
 
 #include <QJsonArray>
-
 #include <cmath>
 
 namespace orvella::cloud::firebase {
@@ -18,13 +17,20 @@ QJsonObject fieldReference(const FieldPath &field)
 QString operatorName(FilterOp op)
 {
     switch (op) {
-    case FilterOp::Equal: return QStringLiteral("EQUAL");
-    case FilterOp::Less: return QStringLiteral("LESS_THAN");
-    case FilterOp::LessOrEqual: return QStringLiteral("LESS_THAN_OR_EQUAL");
-    case FilterOp::Greater: return QStringLiteral("GREATER_THAN");
-    case FilterOp::GreaterOrEqual: return QStringLiteral("GREATER_THAN_OR_EQUAL");
-    case FilterOp::ArrayContains: return QStringLiteral("ARRAY_CONTAINS");
-    case FilterOp::In: return QStringLiteral("IN");
+    case FilterOp::Equal:
+        return QStringLiteral("EQUAL");
+    case FilterOp::Less:
+        return QStringLiteral("LESS_THAN");
+    case FilterOp::LessOrEqual:
+        return QStringLiteral("LESS_THAN_OR_EQUAL");
+    case FilterOp::Greater:
+        return QStringLiteral("GREATER_THAN");
+    case FilterOp::GreaterOrEqual:
+        return QStringLiteral("GREATER_THAN_OR_EQUAL");
+    case FilterOp::ArrayContains:
+        return QStringLiteral("ARRAY_CONTAINS");
+    case FilterOp::In:
+        return QStringLiteral("IN");
     }
     return {};
 }
@@ -32,15 +38,17 @@ QString operatorName(FilterOp op)
 QJsonObject encodeFilter(const Filter &filter)
 {
     // The server rejects `== null` and `== NaN` as field filters; they have unary forms.
-    if (filter.op == FilterOp::Equal && (filter.value.isNull() ||
-                                         (filter.value.isDouble() && std::isnan(filter.value.toDouble())))) {
+    if (filter.op == FilterOp::Equal &&
+        (filter.value.isNull() || (filter.value.isDouble() && std::isnan(filter.value.toDouble())))) {
         const QString op = filter.value.isNull() ? QStringLiteral("IS_NULL") : QStringLiteral("IS_NAN");
         return {{QStringLiteral("unaryFilter"),
-                 QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("field"), fieldReference(filter.field)}}}};
+                 QJsonObject{{QStringLiteral("op"), op},
+                             {QStringLiteral("field"), fieldReference(filter.field)}}}};
     }
-    return {{QStringLiteral("fieldFilter"), QJsonObject{{QStringLiteral("field"), fieldReference(filter.field)},
-                                                        {QStringLiteral("op"), operatorName(filter.op)},
-                                                        {QStringLiteral("value"), JsonValueCodec::encode(filter.value)}}}};
+    return {{QStringLiteral("fieldFilter"),
+             QJsonObject{{QStringLiteral("field"), fieldReference(filter.field)},
+                         {QStringLiteral("op"), operatorName(filter.op)},
+                         {QStringLiteral("value"), JsonValueCodec::encode(filter.value)}}}};
 }
 
 QJsonObject encodeWhere(const QList<Filter> &filters)
@@ -74,8 +82,8 @@ QJsonObject encodeCursor(const Query &query, const QList<OrderBy> &orderBy, cons
 
 QJsonObject QueryEncoder::structuredQuery(const Query &query, const ResourceNames &names)
 {
-    QJsonObject result{
-        {QStringLiteral("from"), QJsonArray{QJsonObject{{QStringLiteral("collectionId"), query.collection().id()}}}}};
+    QJsonObject result{{QStringLiteral("from"),
+                        QJsonArray{QJsonObject{{QStringLiteral("collectionId"), query.collection().id()}}}}};
     if (!query.filters().isEmpty())
         result.insert(QStringLiteral("where"), encodeWhere(query.filters()));
     const QList<OrderBy> orderBy = query.normalizedOrderBy();
@@ -83,8 +91,8 @@ QJsonObject QueryEncoder::structuredQuery(const Query &query, const ResourceName
     for (const OrderBy &o : orderBy)
         orders.append(QJsonObject{{QStringLiteral("field"), fieldReference(o.field)},
                                   {QStringLiteral("direction"), o.direction == Direction::Ascending
-                                                                     ? QStringLiteral("ASCENDING")
-                                                                     : QStringLiteral("DESCENDING")}});
+                                                                    ? QStringLiteral("ASCENDING")
+                                                                    : QStringLiteral("DESCENDING")}});
     result.insert(QStringLiteral("orderBy"), orders);
     if (query.startAfterDocument())
         result.insert(QStringLiteral("startAt"), encodeCursor(query, orderBy, names));

@@ -30,11 +30,13 @@ DocumentPath ResourceNames::documentPath(const QString &name) const
 {
     const QString prefix = documentsRoot() + QLatin1Char('/');
     if (!name.startsWith(prefix))
-        throw CloudError::internal(QStringLiteral("The server named a document outside the database: %1").arg(name));
+        throw CloudError::internal(
+            QStringLiteral("The server named a document outside the database: %1").arg(name));
     try {
         return DocumentPath::parse(name.mid(prefix.size()));
     } catch (const CloudError &) {
-        throw CloudError::internal(QStringLiteral("The server sent a document name that cannot be read: %1").arg(name));
+        throw CloudError::internal(
+            QStringLiteral("The server sent a document name that cannot be read: %1").arg(name));
     }
 }
 

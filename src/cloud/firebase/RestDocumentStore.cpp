@@ -1,9 +1,9 @@
 #include "RestDocumentStore.h"
 
-#include "cloud/JsonValueCodec.h"
 #include "QueryEncoder.h"
 #include "RestError.h"
 #include "WriteEncoder.h"
+#include "cloud/JsonValueCodec.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
@@ -35,7 +35,8 @@ QJsonDocument parseJson(const QByteArray &body)
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw CloudError::internal(QStringLiteral("The server sent a reply that is not JSON: %1").arg(error.errorString()));
+        throw CloudError::internal(
+            QStringLiteral("The server sent a reply that is not JSON: %1").arg(error.errorString()));
     return doc;
 }
 
@@ -158,9 +159,11 @@ QCoro::Task<QuerySnapshot> RestDocumentStore::getQuery(Query query)
 {
     query.validate();
     const ResourceNames names = m_names;
-    const QJsonObject request{{QStringLiteral("structuredQuery"), QueryEncoder::structuredQuery(query, names)}};
-    const QByteArray body = co_await post(url(QueryEncoder::parentSegments(query), QLatin1StringView("runQuery")),
-                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    const QJsonObject request{
+        {QStringLiteral("structuredQuery"), QueryEncoder::structuredQuery(query, names)}};
+    const QByteArray body =
+        co_await post(url(QueryEncoder::parentSegments(query), QLatin1StringView("runQuery")),
+                      QJsonDocument(request).toJson(QJsonDocument::Compact));
     QuerySnapshot result;
     for (const QJsonValue &message : streamMessages(body)) {
         const QJsonObject document = message.toObject().value(QStringLiteral("document")).toObject();
@@ -176,8 +179,8 @@ QCoro::Task<std::int64_t> RestDocumentStore::count(Query query)
     const QString alias = QStringLiteral("count");
     const QJsonObject aggregation{
         {QStringLiteral("structuredQuery"), QueryEncoder::structuredQuery(query, m_names)},
-        {QStringLiteral("aggregations"),
-         QJsonArray{QJsonObject{{QStringLiteral("alias"), alias}, {QStringLiteral("count"), QJsonObject()}}}}};
+        {QStringLiteral("aggregations"), QJsonArray{QJsonObject{{QStringLiteral("alias"), alias},
+                                                                {QStringLiteral("count"), QJsonObject()}}}}};
     const QJsonObject request{{QStringLiteral("structuredAggregationQuery"), aggregation}};
     const QByteArray body =
         co_await post(url(QueryEncoder::parentSegments(query), QLatin1StringView("runAggregationQuery")),
@@ -203,7 +206,8 @@ QCoro::Task<> RestDocumentStore::commit(WriteBatch batch)
     for (const Write &write : batch.writes())
         writes.append(WriteEncoder::encode(write, m_names));
     const QJsonObject request{{QStringLiteral("writes"), writes}};
-    co_await post(url({}, QLatin1StringView("commit")), QJsonDocument(request).toJson(QJsonDocument::Compact));
+    co_await post(url({}, QLatin1StringView("commit")),
+                  QJsonDocument(request).toJson(QJsonDocument::Compact));
 }
 
 ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler, ErrorHandler onError)
@@ -224,7 +228,8 @@ ListenerRegistration RestDocumentStore::reportUnimplemented(ErrorHandler onError
     auto active = std::make_shared<bool>(true);
     QTimer::singleShot(0, m_network.get(), [active, onError = std::move(onError), what] {
         if (*active && onError)
-            onError(CloudError(ErrorCode::Unimplemented, what + QStringLiteral(" is not available over the REST API.")));
+            onError(CloudError(ErrorCode::Unimplemented,
+                               what + QStringLiteral(" is not available over the REST API.")));
     });
     return ListenerRegistration([active] { *active = false; });
 }

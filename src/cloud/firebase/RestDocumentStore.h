@@ -4,7 +4,6 @@
 #include "cloud/DocumentStore.h"
 
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,7 +14,8 @@ class QUrl;
 namespace orvella::cloud::firebase {
 
 struct RestStoreOptions {
-    QString baseUrl = QStringLiteral("https://firestore.googleapis.com"); // or the emulator's http://127.0.0.1:PORT
+    QString baseUrl =
+        QStringLiteral("https://firestore.googleapis.com"); // or the emulator's http://127.0.0.1:PORT
     QString projectId;
     QString databaseId = QStringLiteral("(default)");
     // The OAuth bearer token for each request ("owner" for the emulator); empty sends none.

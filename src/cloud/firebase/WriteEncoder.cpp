@@ -1,10 +1,9 @@
 #include "WriteEncoder.h"
 
-#include "cloud/JsonValueCodec.h"
 #include "cloud/CloudError.h"
+#include "cloud/JsonValueCodec.h"
 
 #include <QJsonArray>
-
 #include <algorithm>
 
 namespace orvella::cloud::firebase {
@@ -74,11 +73,13 @@ void encodeUpdate(const ValueMap &data, EncodedFields &out)
     QList<FieldPath> keys;
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         keys.append(FieldPath::parse(it.key()));
-    std::sort(keys.begin(), keys.end(), [](const FieldPath &a, const FieldPath &b) { return a.segments() < b.segments(); });
+    std::sort(keys.begin(), keys.end(),
+              [](const FieldPath &a, const FieldPath &b) { return a.segments() < b.segments(); });
     for (qsizetype i = 1; i < keys.size(); ++i)
         if (keys.at(i - 1).isPrefixOf(keys.at(i)))
-            throw CloudError::invalidArgument(QStringLiteral("Field \"%1\" is given twice in one update (\"%2\").")
-                                                  .arg(keys.at(i - 1).canonical(), keys.at(i).canonical()));
+            throw CloudError::invalidArgument(
+                QStringLiteral("Field \"%1\" is given twice in one update (\"%2\").")
+                    .arg(keys.at(i - 1).canonical(), keys.at(i).canonical()));
 
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         const FieldPath path = FieldPath::parse(it.key());
@@ -116,11 +117,13 @@ QJsonObject WriteEncoder::encode(const Write &write, const ResourceNames &names)
     else if (write.merge)
         encodeMergeLeaves(write.data, FieldPath(), encoded);
     else
-        encoded.fields = withoutServerTimestamps(Value(write.data), FieldPath(), encoded.serverTimestamps).toMap();
+        encoded.fields =
+            withoutServerTimestamps(Value(write.data), FieldPath(), encoded.serverTimestamps).toMap();
 
-    QJsonObject result{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), name},
-                                                              {QStringLiteral("fields"),
-                                                               JsonValueCodec::encodeFields(encoded.fields)}}}};
+    QJsonObject result{
+        {QStringLiteral("update"),
+         QJsonObject{{QStringLiteral("name"), name},
+                     {QStringLiteral("fields"), JsonValueCodec::encodeFields(encoded.fields)}}}};
     // Even an empty mask must be sent: without one the server replaces the whole document.
     if (masked)
         result.insert(QStringLiteral("updateMask"),
@@ -128,8 +131,9 @@ QJsonObject WriteEncoder::encode(const Write &write, const ResourceNames &names)
     if (!encoded.serverTimestamps.isEmpty()) {
         QJsonArray transforms;
         for (const FieldPath &path : encoded.serverTimestamps)
-            transforms.append(QJsonObject{{QStringLiteral("fieldPath"), path.canonical()},
-                                          {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+            transforms.append(
+                QJsonObject{{QStringLiteral("fieldPath"), path.canonical()},
+                            {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
         result.insert(QStringLiteral("updateTransforms"), transforms);
     }
     if (write.kind == Write::Kind::Update || write.mustNotExist)

@@ -3,11 +3,9 @@
 #include "EmailAddress.h"
 #include "LocalAuthErrorCode.h"
 #include "Sodium.h"
-
 #include "cloud/CloudError.h"
 
 #include <QFileInfo>
-
 #include <sqlite3.h>
 
 namespace orvella::cloud::local {

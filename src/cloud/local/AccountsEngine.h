@@ -3,13 +3,11 @@
 #include "Outbox.h"
 #include "PasswordHasher.h"
 #include "Sqlite.h"
-
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 
 #include <QList>
 #include <QString>
-
 #include <chrono>
 #include <memory>
 #include <optional>

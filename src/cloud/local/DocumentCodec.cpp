@@ -30,8 +30,12 @@ void appendValue(QByteArray &out, const Value &v)
     switch (v.type()) {
     case Value::Type::Null:
     case Value::Type::ServerTimestamp: // resolved before storing
-    case Value::Type::DeleteField: out.append(char(Null)); break;
-    case Value::Type::Boolean: out.append(char(v.toBool() ? True : False)); break;
+    case Value::Type::DeleteField:
+        out.append(char(Null));
+        break;
+    case Value::Type::Boolean:
+        out.append(char(v.toBool() ? True : False));
+        break;
     case Value::Type::Integer:
         out.append(char(Integer));
         appendRaw<qint64>(out, v.toInteger());
@@ -123,17 +127,24 @@ private:
     Value readValue(int depth)
     {
         switch (read<quint8>()) {
-        case Null: return Value();
-        case False: return Value(false);
-        case True: return Value(true);
-        case Integer: return Value(read<qint64>());
-        case Double: return Value(read<double>());
+        case Null:
+            return Value();
+        case False:
+            return Value(false);
+        case True:
+            return Value(true);
+        case Integer:
+            return Value(read<qint64>());
+        case Double:
+            return Value(read<double>());
         case TimestampTag: {
             const qint64 seconds = read<qint64>();
             return Value(Timestamp{seconds, read<qint32>()});
         }
-        case String: return Value(QString::fromUtf8(readBlob()));
-        case Bytes: return Value::bytes(readBlob());
+        case String:
+            return Value(QString::fromUtf8(readBlob()));
+        case Bytes:
+            return Value::bytes(readBlob());
         case Array: {
             const quint32 count = read<quint32>();
             if (count > quint32(m_size - m_pos))
@@ -144,8 +155,10 @@ private:
                 array.append(readValue(depth + 1));
             return Value(std::move(array));
         }
-        case Map: return Value(readMap(depth + 1));
-        default: fail();
+        case Map:
+            return Value(readMap(depth + 1));
+        default:
+            fail();
         }
     }
 

@@ -4,7 +4,6 @@
 #include "cloud/CrashReporter.h"
 
 #include <QString>
-
 #include <memory>
 #include <mutex>
 

@@ -1,7 +1,6 @@
 #include "IndexKey.h"
 
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -60,19 +59,24 @@ void appendNumber(QByteArray &out, const Value &value)
     Int128 remainder = 0;
     if (value.isInteger() && std::isfinite(d))
         remainder = Int128(value.toInteger()) - Int128(d);
-    appendBigEndian(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(remainder)) ^ 0x8000000000000000ULL, 8);
+    appendBigEndian(
+        out, static_cast<std::uint64_t>(static_cast<std::int64_t>(remainder)) ^ 0x8000000000000000ULL, 8);
 }
 
 void appendValue(QByteArray &out, const Value &value)
 {
     switch (value.type()) {
-    case Value::Type::Null: out.append(NullTag); break;
+    case Value::Type::Null:
+        out.append(NullTag);
+        break;
     case Value::Type::Boolean:
         out.append(BooleanTag);
         out.append(value.toBool() ? '\x01' : '\x00');
         break;
     case Value::Type::Integer:
-    case Value::Type::Double: appendNumber(out, value); break;
+    case Value::Type::Double:
+        appendNumber(out, value);
+        break;
     case Value::Type::Timestamp: {
         const Timestamp t = value.toTimestamp();
         out.append(TimestampTag);
@@ -98,7 +102,8 @@ void appendValue(QByteArray &out, const Value &value)
         out.append(MapTag);
         const ValueMap &map = *value.mapPtr();
         QStringList keys = map.keys();
-        std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return compareUtf8(a, b) < 0; });
+        std::sort(keys.begin(), keys.end(),
+                  [](const QString &a, const QString &b) { return compareUtf8(a, b) < 0; });
         for (const QString &key : keys) {
             appendEscaped(out, key.toUtf8());
             appendValue(out, map.value(key));
@@ -107,24 +112,34 @@ void appendValue(QByteArray &out, const Value &value)
         break;
     }
     case Value::Type::ServerTimestamp:
-    case Value::Type::DeleteField: break; // never stored
+    case Value::Type::DeleteField:
+        break; // never stored
     }
 }
 
 char tagOf(const Value &value)
 {
     switch (value.type()) {
-    case Value::Type::Null: return NullTag;
-    case Value::Type::Boolean: return BooleanTag;
+    case Value::Type::Null:
+        return NullTag;
+    case Value::Type::Boolean:
+        return BooleanTag;
     case Value::Type::Integer:
-    case Value::Type::Double: return NumberTag;
-    case Value::Type::Timestamp: return TimestampTag;
-    case Value::Type::String: return StringTag;
-    case Value::Type::Bytes: return BytesTag;
-    case Value::Type::Array: return ArrayTag;
-    case Value::Type::Map: return MapTag;
+    case Value::Type::Double:
+        return NumberTag;
+    case Value::Type::Timestamp:
+        return TimestampTag;
+    case Value::Type::String:
+        return StringTag;
+    case Value::Type::Bytes:
+        return BytesTag;
+    case Value::Type::Array:
+        return ArrayTag;
+    case Value::Type::Map:
+        return MapTag;
     case Value::Type::ServerTimestamp:
-    case Value::Type::DeleteField: break;
+    case Value::Type::DeleteField:
+        break;
     }
     return Terminator;
 }

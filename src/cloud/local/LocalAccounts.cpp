@@ -2,7 +2,6 @@
 
 #include "AccountsEngine.h"
 #include "SerialWorker.h"
-
 #include "cloud/CloudError.h"
 
 #include <QDir>

@@ -2,12 +2,10 @@
 
 #include "LocalAuthErrorCode.h"
 #include "PasswordHasher.h"
-
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 

@@ -38,7 +38,8 @@ std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions o
         throw CloudError::unavailable(QStringLiteral("Cannot create the data folder \"%1\".").arg(folder));
     // The folder holds a school's personal data: only its owner may look in.
     if (created)
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/store.lock"));
     lock->setStaleLockTime(0); // only a lock whose process is gone is stale
@@ -56,7 +57,8 @@ std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions o
         throw CloudError::unavailable(QStringLiteral("Cannot lock the data folder \"%1\".").arg(folder));
     }
 
-    auto engine = std::make_unique<StoreEngine>(folder + QLatin1Char('/') + databaseFileName(), options.indexes);
+    auto engine =
+        std::make_unique<StoreEngine>(folder + QLatin1Char('/') + databaseFileName(), options.indexes);
     auto worker = std::make_unique<StoreWorker>(std::move(engine));
     options.dataFolder = folder;
     return std::unique_ptr<LocalDocumentStore>(
@@ -133,7 +135,8 @@ QCoro::Task<> LocalDocumentStore::commit(WriteBatch batch)
         self->notifyChanged(changes);
 }
 
-ListenerRegistration LocalDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError)
+ListenerRegistration LocalDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext,
+                                                     ErrorHandler onError)
 {
     auto listener = std::make_shared<Listener>();
     listener->query = std::move(query);

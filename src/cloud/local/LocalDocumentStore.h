@@ -7,10 +7,8 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
-
-#include <map>
-
 #include <chrono>
+#include <map>
 #include <memory>
 
 class QLockFile;
@@ -22,8 +20,8 @@ class StoreEngine;
 class StoreWorker;
 
 struct LocalStoreOptions {
-    QString dataFolder;                // created when missing
-    QList<CompositeIndex> indexes;     // composite indexes (firestore.indexes.json)
+    QString dataFolder;            // created when missing
+    QList<CompositeIndex> indexes; // composite indexes (firestore.indexes.json)
     std::shared_ptr<Clock> clock = Clock::system();
     std::chrono::milliseconds artificialDelay{0};
 };
@@ -58,7 +56,8 @@ public:
 
 private:
     struct Listener;
-    LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<QLockFile> lock, std::unique_ptr<StoreWorker> worker);
+    LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<QLockFile> lock,
+                       std::unique_ptr<StoreWorker> worker);
     template <typename T> QCoro::Task<T> deliver(QFuture<T> future);
     ListenerRegistration addListener(std::shared_ptr<Listener> listener);
     void notifyChanged(const ChangeSet &changes);

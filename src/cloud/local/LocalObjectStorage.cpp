@@ -2,7 +2,6 @@
 
 #include "ObjectPath.h"
 #include "SerialWorker.h"
-
 #include "cloud/CloudError.h"
 
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
-
 #include <algorithm>
 #include <exception>
 

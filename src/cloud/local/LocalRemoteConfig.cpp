@@ -1,7 +1,6 @@
 #include "LocalRemoteConfig.h"
 
 #include "SerialWorker.h"
-
 #include "cloud/CloudError.h"
 
 #include <QCoro/QCoroSignal>
@@ -11,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cmath>
 #include <thread>
 

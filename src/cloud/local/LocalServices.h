@@ -1,14 +1,12 @@
 #pragma once
 
 #include "PasswordHasher.h"
-
 #include "cloud/Clock.h"
 #include "cloud/CloudServices.h"
 #include "cloud/IndexDefinitions.h"
 
 #include <QList>
 #include <QString>
-
 #include <chrono>
 #include <memory>
 

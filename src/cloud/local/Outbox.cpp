@@ -1,7 +1,6 @@
 #include "Outbox.h"
 
 #include "Sodium.h"
-
 #include "cloud/CloudError.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "PasswordHasher.h"
 
 #include "Sodium.h"
-
 #include "cloud/CloudError.h"
 
 namespace orvella::cloud::local {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QString>
-
-#include <sodium.h>
-
 #include <cstddef>
+#include <sodium.h>
 
 namespace orvella::cloud::local {
 

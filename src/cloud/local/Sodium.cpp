@@ -2,9 +2,8 @@
 
 #include "cloud/CloudError.h"
 
-#include <sodium.h>
-
 #include <iterator>
+#include <sodium.h>
 
 namespace orvella::cloud::local::sodium {
 

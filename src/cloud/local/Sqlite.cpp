@@ -11,7 +11,8 @@ SqliteDatabase::SqliteDatabase(const QString &fileName, bool create)
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
         m_db = nullptr;
         throw CloudError::unavailable(QStringLiteral("Cannot open %1: %2").arg(fileName, message));
@@ -31,14 +32,17 @@ void SqliteDatabase::fail(int rc, const QString &context) const
     const QString message = QStringLiteral("%1: %2").arg(context, QString::fromUtf8(sqlite3_errmsg(m_db)));
     switch (rc & 0xFF) {
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: throw CloudError(ErrorCode::DataLoss, message);
+    case SQLITE_CORRUPT:
+        throw CloudError(ErrorCode::DataLoss, message);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_IOERR:
     case SQLITE_FULL:
     case SQLITE_CANTOPEN:
-    case SQLITE_READONLY: throw CloudError::unavailable(message);
-    default: throw CloudError::internal(message);
+    case SQLITE_READONLY:
+        throw CloudError::unavailable(message);
+    default:
+        throw CloudError::internal(message);
     }
 }
 
@@ -91,8 +95,9 @@ bool SqliteDatabase::checkOwnership(qint64 applicationId, qint64 schemaVersion, 
         const qint64 version = pragmaInt(QStringLiteral("user_version"));
         if (version > schemaVersion)
             throw CloudError::failedPrecondition(
-                QStringLiteral("The file was written by a newer version of Orvella (schema %1; this one reads "
-                               "up to %2). It was left untouched.")
+                QStringLiteral(
+                    "The file was written by a newer version of Orvella (schema %1; this one reads "
+                    "up to %2). It was left untouched.")
                     .arg(version)
                     .arg(schemaVersion));
         // Older schemas would be migrated by the caller, one version at a time.
@@ -109,8 +114,8 @@ void SqliteDatabase::stampOwnership(qint64 applicationId, qint64 schemaVersion)
 SqliteStatement::SqliteStatement(SqliteDatabase &db, const QString &sql) : m_db(db), m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db.handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &m_stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(db.handle(), utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         db.fail(rc, QStringLiteral("prepare ") + sql.left(120));
 }

@@ -3,14 +3,12 @@
 #include "DocumentCodec.h"
 #include "IndexKey.h"
 #include "WriteApplier.h"
-
 #include "cloud/CloudError.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -48,13 +46,13 @@ struct StoreEngine::Constraint {
 using Bind = std::variant<qint64, QByteArray, QString>;
 
 struct StoreEngine::Plan {
-    QString from;              // "<table> AS c"
+    QString from;               // "<table> AS c"
     bool fromDocuments = false; // `c` is the documents table itself
     QStringList conditions;
     QList<Bind> binds;
-    QStringList orderColumns;  // the last is c.doc_id
+    QStringList orderColumns; // the last is c.doc_id
     QList<bool> descending;
-    bool empty = false;        // provably no result
+    bool empty = false; // provably no result
 };
 
 namespace {
@@ -92,7 +90,8 @@ bool isSimpleSegment(const QString &s)
 
 QString appendSegment(const QString &prefix, const QString &segment)
 {
-    const QString quoted = isSimpleSegment(segment) ? segment : FieldPath::fromSegments({segment}).canonical();
+    const QString quoted =
+        isSimpleSegment(segment) ? segment : FieldPath::fromSegments({segment}).canonical();
     return prefix.isEmpty() ? quoted : prefix + QLatin1Char('.') + quoted;
 }
 
@@ -178,7 +177,8 @@ void StoreEngine::createSchema()
         "CREATE INDEX collections_by_group ON collections(grp);"
         "CREATE TABLE fields(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);"
         "CREATE TABLE documents(id INTEGER PRIMARY KEY, coll INTEGER NOT NULL, doc_id TEXT NOT NULL,"
-        " data BLOB NOT NULL, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL, UNIQUE(coll, doc_id));"
+        " data BLOB NOT NULL, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL, UNIQUE(coll, "
+        "doc_id));"
         "CREATE TABLE field_entries(coll INTEGER NOT NULL, field INTEGER NOT NULL, kind INTEGER NOT NULL,"
         " value BLOB NOT NULL, doc_id TEXT NOT NULL, doc INTEGER NOT NULL,"
         " PRIMARY KEY(coll, field, kind, value, doc_id)) WITHOUT ROWID;"
@@ -225,14 +225,16 @@ void StoreEngine::syncCompositeIndexes(const QList<CompositeIndex> &indexes)
             QStringList key{QStringLiteral("coll")};
             for (qsizetype i = 0; i < index.fields.size(); ++i) {
                 columns << QStringLiteral("v%1 BLOB NOT NULL").arg(i);
-                key << QStringLiteral("v%1%2").arg(i).arg(
-                    index.fields[i].mode == IndexField::Mode::Descending ? QStringLiteral(" DESC") : QString());
+                key << QStringLiteral("v%1%2").arg(i).arg(index.fields[i].mode == IndexField::Mode::Descending
+                                                              ? QStringLiteral(" DESC")
+                                                              : QString());
             }
             const bool lastDescending = index.fields.last().mode == IndexField::Mode::Descending;
             columns << QStringLiteral("doc_id TEXT NOT NULL") << QStringLiteral("doc INTEGER NOT NULL");
             key << (lastDescending ? QStringLiteral("doc_id DESC") : QStringLiteral("doc_id"));
-            m_db->exec(QStringLiteral("CREATE TABLE %1(%2, PRIMARY KEY(%3)) WITHOUT ROWID")
-                           .arg(table->table, columns.join(QStringLiteral(", ")), key.join(QStringLiteral(", "))));
+            m_db->exec(
+                QStringLiteral("CREATE TABLE %1(%2, PRIMARY KEY(%3)) WITHOUT ROWID")
+                    .arg(table->table, columns.join(QStringLiteral(", ")), key.join(QStringLiteral(", "))));
             backfill(*table);
         }
         m_composites.append(table);
@@ -252,8 +254,9 @@ void StoreEngine::backfill(const CompositeTable &table)
     SqliteStatement docs(*m_db, QStringLiteral("SELECT d.coll, d.doc_id, d.id, d.data FROM collections AS c "
                                                "CROSS JOIN documents AS d ON d.coll = c.id WHERE c.grp = ?"));
     docs.bindText(1, table.definition.collectionGroup);
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 VALUES(?%2, ?, ?)")
-                               .arg(table.table, QStringLiteral(", ?").repeated(table.definition.fields.size()));
+    const QString insert =
+        QStringLiteral("INSERT OR IGNORE INTO %1 VALUES(?%2, ?, ?)")
+            .arg(table.table, QStringLiteral(", ?").repeated(table.definition.fields.size()));
     while (docs.step()) {
         const ValueMap data = DocumentCodec::decode(docs.blob(3));
         for (const QList<QByteArray> &tuple : compositeEntries(table, data)) {
@@ -312,10 +315,12 @@ qint64 StoreEngine::fieldId(const QString &canonicalPath)
     return id;
 }
 
-QList<StoreEngine::FieldEntry> StoreEngine::fieldEntries(const ValueMap &data, const QSet<QString> *onlyFields)
+QList<StoreEngine::FieldEntry> StoreEngine::fieldEntries(const ValueMap &data,
+                                                         const QSet<QString> *onlyFields)
 {
     QList<FieldEntry> entries;
-    std::function<void(const QString &, const ValueMap &)> collect = [&](const QString &prefix, const ValueMap &map) {
+    std::function<void(const QString &, const ValueMap &)> collect = [&](const QString &prefix,
+                                                                         const ValueMap &map) {
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (onlyFields && prefix.isEmpty() && !onlyFields->contains(it.key()))
                 continue;
@@ -365,8 +370,8 @@ QList<QList<QByteArray>> StoreEngine::compositeEntries(const CompositeTable &tab
     return tuples;
 }
 
-void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup, const QString &docId, qint64 rowid,
-                                    const ValueMap *oldData, const ValueMap *newData)
+void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup, const QString &docId,
+                                    qint64 rowid, const ValueMap *oldData, const ValueMap *newData)
 {
     // Only the entries that differ are touched, and only the changed fields are looked at, so that a
     // one-field update stays cheap.
@@ -389,8 +394,9 @@ void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup,
     std::set_difference(newEntries.begin(), newEntries.end(), oldEntries.begin(), oldEntries.end(),
                         std::back_inserter(added));
     for (const FieldEntry &e : removed) {
-        m_db->prepare(QStringLiteral(
-                          "DELETE FROM field_entries WHERE coll=? AND field=? AND kind=? AND value=? AND doc_id=?"))
+        m_db
+            ->prepare(QStringLiteral(
+                "DELETE FROM field_entries WHERE coll=? AND field=? AND kind=? AND value=? AND doc_id=?"))
             .bind(1, coll)
             .bind(2, e.field)
             .bind(3, qint64(e.kind))
@@ -414,7 +420,9 @@ void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup,
             continue;
         if (oldData && newData &&
             std::all_of(table->definition.fields.cbegin(), table->definition.fields.cend(),
-                        [&](const IndexField &f) { return lookupField(*oldData, f.field) == lookupField(*newData, f.field); }))
+                        [&](const IndexField &f) {
+                            return lookupField(*oldData, f.field) == lookupField(*newData, f.field);
+                        }))
             continue; // none of its fields changed
         auto oldTuples = oldData ? compositeEntries(*table, *oldData) : QList<QList<QByteArray>>();
         auto newTuples = newData ? compositeEntries(*table, *newData) : QList<QList<QByteArray>>();
@@ -432,8 +440,8 @@ void StoreEngine::writeIndexEntries(qint64 coll, const QString &collectionGroup,
             for (qsizetype i = 0; i < n; ++i)
                 where << QStringLiteral("v%1=?").arg(i);
             where << QStringLiteral("doc_id=?");
-            const QString sql =
-                QStringLiteral("DELETE FROM %1 WHERE %2").arg(table->table, where.join(QStringLiteral(" AND ")));
+            const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                                    .arg(table->table, where.join(QStringLiteral(" AND ")));
             for (const auto &tuple : gone) {
                 SqliteStatement &statement = m_db->prepare(sql);
                 int i = 1;
@@ -469,7 +477,8 @@ DocumentSnapshot StoreEngine::getDocument(const DocumentPath &path)
     statement.bind(1, *coll).bindText(2, path.id());
     if (!statement.step())
         return DocumentSnapshot(path, false);
-    DocumentSnapshot snapshot(path, true, DocumentCodec::decode(statement.blob(0)), fromNanos(statement.int64(1)));
+    DocumentSnapshot snapshot(path, true, DocumentCodec::decode(statement.blob(0)),
+                              fromNanos(statement.int64(1)));
     statement.reset();
     return snapshot;
 }
@@ -513,8 +522,9 @@ ChangeSet StoreEngine::commit(const WriteBatch &batch, Timestamp now)
                 data = WriteApplier::applyUpdate(*old, write.data, now);
             } else {
                 if (write.mustNotExist && old)
-                    throw CloudError(ErrorCode::AlreadyExists,
-                                     QStringLiteral("Document already exists: %1").arg(write.path.toString()));
+                    throw CloudError(
+                        ErrorCode::AlreadyExists,
+                        QStringLiteral("Document already exists: %1").arg(write.path.toString()));
                 data = WriteApplier::applySet(old.value_or(ValueMap()), write.data, write.merge, now);
             }
             const QByteArray encoded = DocumentCodec::encode(data);
@@ -525,8 +535,9 @@ ChangeSet StoreEngine::commit(const WriteBatch &batch, Timestamp now)
                     .bind(3, *rowid)
                     .run();
             } else {
-                m_db->prepare(QStringLiteral("INSERT INTO documents(coll, doc_id, data, create_time, update_time) "
-                                             "VALUES(?, ?, ?, ?, ?)"))
+                m_db->prepare(
+                        QStringLiteral("INSERT INTO documents(coll, doc_id, data, create_time, update_time) "
+                                       "VALUES(?, ?, ?, ?, ?)"))
                     .bind(1, coll)
                     .bindText(2, docId)
                     .bind(3, encoded)
@@ -597,7 +608,8 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
                 r.highInclusive = false;
             }
             const bool lower = filter.op == FilterOp::Greater || filter.op == FilterOp::GreaterOrEqual;
-            const bool inclusive = filter.op == FilterOp::GreaterOrEqual || filter.op == FilterOp::LessOrEqual;
+            const bool inclusive =
+                filter.op == FilterOp::GreaterOrEqual || filter.op == FilterOp::LessOrEqual;
             if (lower && (key > r.low || (key == r.low && !inclusive))) {
                 r.low = key;
                 r.lowInclusive = inclusive;
@@ -613,7 +625,8 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
         // Two different equalities on one field match nothing; equal ones are one.
         bool merged = false;
         for (Constraint &other : constraints) {
-            if (other.field == c.field && other.kind == Constraint::Kind::Equal && c.kind == Constraint::Kind::Equal) {
+            if (other.field == c.field && other.kind == Constraint::Kind::Equal &&
+                c.kind == Constraint::Kind::Equal) {
                 if (other.keys != c.keys)
                     plan.empty = true;
                 merged = true;
@@ -635,7 +648,8 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
             plan.binds << c.keys.first();
             break;
         case Constraint::Kind::In:
-            plan.conditions << column + QStringLiteral(" IN (") + placeholders(c.keys.size()) + QLatin1Char(')');
+            plan.conditions << column + QStringLiteral(" IN (") + placeholders(c.keys.size()) +
+                                   QLatin1Char(')');
             for (const QByteArray &k : c.keys)
                 plan.binds << k;
             break;
@@ -706,7 +720,8 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
             single = false;
         onlyField = order.first().field;
     }
-    if (single && !constraints.isEmpty() && constraints.first().kind == Constraint::Kind::Contains && !order.isEmpty())
+    if (single && !constraints.isEmpty() && constraints.first().kind == Constraint::Kind::Contains &&
+        !order.isEmpty())
         single = false;
     if (single && onlyField) {
         const auto field = m_fieldIds.constFind(onlyField->canonical());
@@ -714,9 +729,11 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
             plan.empty = true; // no document has ever had the field
             return plan;
         }
-        const bool contains = !constraints.isEmpty() && constraints.first().kind == Constraint::Kind::Contains;
+        const bool contains =
+            !constraints.isEmpty() && constraints.first().kind == Constraint::Kind::Contains;
         plan.from = QStringLiteral("field_entries AS c");
-        plan.conditions << QStringLiteral("c.coll=?") << QStringLiteral("c.field=?") << QStringLiteral("c.kind=?");
+        plan.conditions << QStringLiteral("c.coll=?") << QStringLiteral("c.field=?")
+                        << QStringLiteral("c.kind=?");
         plan.binds << coll << *field << qint64(contains ? 1 : 0);
         if (!constraints.isEmpty())
             addConditions(plan, QStringLiteral("c.value"), constraints.first());
@@ -756,18 +773,24 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
             }
             qint64 rows = 0;
             for (const QByteArray &key : c->keys) {
-                SqliteStatement &probe = m_db->prepare(QStringLiteral(
-                    "SELECT count(*) FROM (SELECT 1 FROM field_entries WHERE coll=? AND field=? AND kind=? AND "
-                    "value=? LIMIT 1000)"));
-                probe.bind(1, coll).bind(2, *field).bind(3, qint64(c->kind == Constraint::Kind::Contains)).bind(4, key);
+                SqliteStatement &probe =
+                    m_db->prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM field_entries WHERE "
+                                                 "coll=? AND field=? AND kind=? AND "
+                                                 "value=? LIMIT 1000)"));
+                probe.bind(1, coll)
+                    .bind(2, *field)
+                    .bind(3, qint64(c->kind == Constraint::Kind::Contains))
+                    .bind(4, key);
                 rows += probe.step() ? probe.int64(0) : 0;
                 probe.reset();
             }
             probes.append({c, *field, rows});
         }
-        std::stable_sort(probes.begin(), probes.end(), [](const Probe &a, const Probe &b) { return a.rows < b.rows; });
+        std::stable_sort(probes.begin(), probes.end(),
+                         [](const Probe &a, const Probe &b) { return a.rows < b.rows; });
         plan.from = QStringLiteral("field_entries AS c");
-        plan.conditions << QStringLiteral("c.coll=?") << QStringLiteral("c.field=?") << QStringLiteral("c.kind=?");
+        plan.conditions << QStringLiteral("c.coll=?") << QStringLiteral("c.field=?")
+                        << QStringLiteral("c.kind=?");
         plan.binds << coll << probes.first().field
                    << qint64(probes.first().constraint->kind == Constraint::Kind::Contains);
         addConditions(plan, QStringLiteral("c.value"), *probes.first().constraint);
@@ -775,8 +798,9 @@ StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
             const QString alias = QStringLiteral("x%1").arg(i);
             Plan sub;
             addConditions(sub, alias + QStringLiteral(".value"), *probes[i].constraint);
-            plan.conditions << QStringLiteral("EXISTS(SELECT 1 FROM field_entries AS %1 WHERE %1.coll=c.coll AND "
-                                              "%1.field=? AND %1.kind=? AND %2 AND %1.doc_id=c.doc_id)")
+            plan.conditions << QStringLiteral(
+                                   "EXISTS(SELECT 1 FROM field_entries AS %1 WHERE %1.coll=c.coll AND "
+                                   "%1.field=? AND %1.kind=? AND %2 AND %1.doc_id=c.doc_id)")
                                    .arg(alias, sub.conditions.join(QStringLiteral(" AND ")));
             plan.binds << probes[i].field << qint64(probes[i].constraint->kind == Constraint::Kind::Contains);
             plan.binds << sub.binds;
@@ -876,7 +900,8 @@ QuerySnapshot StoreEngine::execute(const Query &query, bool countOnly, std::int6
     const CollectionPath &collection = query.collection();
     while (statement.step())
         result.append(DocumentSnapshot(collection.document(statement.text(0)), true,
-                                       DocumentCodec::decode(statement.blob(1)), fromNanos(statement.int64(2))));
+                                       DocumentCodec::decode(statement.blob(1)),
+                                       fromNanos(statement.int64(2))));
     statement.reset();
     return result;
 }
@@ -895,8 +920,9 @@ std::int64_t StoreEngine::count(const Query &query)
 
 QuerySnapshot StoreEngine::allDocuments()
 {
-    SqliteStatement statement(*m_db, QStringLiteral("SELECT c.path, d.doc_id, d.data, d.update_time FROM documents AS d "
-                                                    "JOIN collections AS c ON c.id = d.coll ORDER BY c.path, d.doc_id"));
+    SqliteStatement statement(
+        *m_db, QStringLiteral("SELECT c.path, d.doc_id, d.data, d.update_time FROM documents AS d "
+                              "JOIN collections AS c ON c.id = d.coll ORDER BY c.path, d.doc_id"));
     QuerySnapshot documents;
     while (statement.step()) {
         const DocumentPath path = CollectionPath::parse(statement.text(0)).document(statement.text(1));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Sqlite.h"
-
 #include "cloud/IndexDefinitions.h"
 #include "cloud/Query.h"
 #include "cloud/Snapshot.h"
@@ -10,7 +9,6 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 

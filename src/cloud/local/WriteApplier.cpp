@@ -53,7 +53,8 @@ void mergeInto(ValueMap &target, const ValueMap &data, Timestamp now)
     }
 }
 
-void setAtPath(ValueMap &target, const QStringList &segments, qsizetype index, const Value &value, Timestamp now)
+void setAtPath(ValueMap &target, const QStringList &segments, qsizetype index, const Value &value,
+               Timestamp now)
 {
     const QString &key = segments[index];
     if (index + 1 == segments.size()) {

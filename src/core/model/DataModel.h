@@ -8,24 +8,23 @@
 
 namespace orvella::model {
 
-
 namespace collection {
 inline const QString users = QStringLiteral("users");
-inline const QString notifications = QStringLiteral("notifications");      // under users/{uid}
-inline const QString linkedStudents = QStringLiteral("linked_students");   // under users/{uid}
+inline const QString notifications = QStringLiteral("notifications");    // under users/{uid}
+inline const QString linkedStudents = QStringLiteral("linked_students"); // under users/{uid}
 inline const QString schools = QStringLiteral("schools");
-inline const QString paymentPlans = QStringLiteral("payment_plans");       // under schools/{schoolId}
+inline const QString paymentPlans = QStringLiteral("payment_plans"); // under schools/{schoolId}
 inline const QString students = QStringLiteral("students");
 inline const QString paymentOverrides = QStringLiteral("payment_overrides"); // under students/{id}
-inline const QString transactions = QStringLiteral("transactions");        // under students/{id}
+inline const QString transactions = QStringLiteral("transactions");          // under students/{id}
 inline const QString classes = QStringLiteral("classes");
 inline const QString subjects = QStringLiteral("subjects");
 inline const QString schoolSettings = QStringLiteral("school_settings");
 inline const QString galleries = QStringLiteral("galleries");
-inline const QString media = QStringLiteral("media");                      // under galleries/{albumId}
+inline const QString media = QStringLiteral("media"); // under galleries/{albumId}
 inline const QString classVideos = QStringLiteral("class_videos");
 inline const QString chatRooms = QStringLiteral("chat_rooms");
-inline const QString messages = QStringLiteral("messages");                // under chat_rooms/{roomId}
+inline const QString messages = QStringLiteral("messages"); // under chat_rooms/{roomId}
 inline const QString superAdminTasks = QStringLiteral("super_admin_tasks");
 inline const QString adminTasks = QStringLiteral("admin_tasks");
 inline const QString userCreationTasks = QStringLiteral("user_creation_tasks");
@@ -173,7 +172,6 @@ inline const QString uploading = QStringLiteral("uploading");
 inline const QString processing = QStringLiteral("processing");
 inline const QString error = QStringLiteral("error");
 } // namespace videoStatus
-
 
 // The school identifier of a school's documents: three characters from A-Z and 0-9.
 bool isValidSchoolId(const QString &schoolId);

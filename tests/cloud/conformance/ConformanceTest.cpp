@@ -1,9 +1,9 @@
 #include "ConformanceTest.h"
 
-#include "support/FirestoreEmulator.h"
 #include "cloud/IndexDefinitions.h"
 #include "cloud/firebase/RestDocumentStore.h"
 #include "cloud/local/LocalDocumentStore.h"
+#include "support/FirestoreEmulator.h"
 
 #include <iostream>
 
@@ -51,8 +51,9 @@ void DocumentStoreConformance::SetUp()
         m_dir = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_dir->isValid());
         m_clock = std::make_shared<ManualClock>();
-        m_store = local::LocalDocumentStore::open(
-            {m_dir->path(), parseIndexDefinitions(QByteArray(IndexJson)), m_clock, std::chrono::milliseconds(0)});
+        m_store =
+            local::LocalDocumentStore::open({m_dir->path(), parseIndexDefinitions(QByteArray(IndexJson)),
+                                             m_clock, std::chrono::milliseconds(0)});
         return;
     }
     test::FirestoreEmulator *emulator = nullptr;
@@ -63,7 +64,8 @@ void DocumentStoreConformance::SetUp()
     }
     if (!emulator)
         GTEST_SKIP() << "The Firestore emulator is not installed ("
-                     << test::FirestoreEmulator::defaultExecutable().toStdString() << "): Emulator cases skipped.";
+                     << test::FirestoreEmulator::defaultExecutable().toStdString()
+                     << "): Emulator cases skipped.";
     static bool reported = false;
     if (!std::exchange(reported, true))
         std::cout << "[ emulator ] answering on " << emulator->baseUrl().toStdString() << " after "

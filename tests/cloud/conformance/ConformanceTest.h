@@ -1,13 +1,11 @@
 #pragma once
 
-#include "support/Await.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "support/Await.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <ostream>
 

@@ -53,11 +53,13 @@ TEST_P(DocumentStoreConformance, FiltersMatchByFirestoreRules)
         {"contains nothing", items.where(u"tags"_s, FilterOp::ArrayContains, u"z"_s), {}},
         {"in numbers", items.where(u"v"_s, FilterOp::In, ValueArray{1.0, 7}), {u"a"_s, u"b"_s}},
         {"in mixed", items.where(u"v"_s, FilterOp::In, ValueArray{u"1"_s, 2}), {u"c"_s, u"e"_s}},
-        {"in arrays and maps", items.where(u"v"_s, FilterOp::In, ValueArray{ValueArray{1, 2.0}, ValueMap{{u"k"_s, 1}}}),
+        {"in arrays and maps",
+         items.where(u"v"_s, FilterOp::In, ValueArray{ValueArray{1, 2.0}, ValueMap{{u"k"_s, 1}}}),
          {u"d"_s, u"g"_s}},
         // Only `== null` finds a null: `in` compares the way range filters do.
         {"in null", items.where(u"v"_s, FilterOp::In, ValueArray{nullptr}), {}},
-        {"equality and contains", items.where(u"tags"_s, FilterOp::ArrayContains, u"x"_s).where(u"v"_s, FilterOp::Equal, 1),
+        {"equality and contains",
+         items.where(u"tags"_s, FilterOp::ArrayContains, u"x"_s).where(u"v"_s, FilterOp::Equal, 1),
          {u"b"_s}},
     };
     for (const QueryCase &c : cases)
@@ -95,8 +97,8 @@ TEST_P(DocumentStoreConformance, RangeFiltersWithOrdering)
 TEST_P(DocumentStoreConformance, StringPrefixRange)
 {
     QList<std::pair<QString, ValueMap>> documents;
-    const QStringList names{u"aa"_s, u"ab"_s, u"abc"_s, u"abé"_s, u"abz"_s, u"ab\uF8FE"_s, u"ab\uFFFD"_s, u"ab😀"_s,
-                            u"ac"_s, u"b"_s, u"AB"_s};
+    const QStringList names{u"aa"_s,       u"ab"_s,  u"abc"_s, u"abé"_s, u"abz"_s, u"ab\uF8FE"_s,
+                            u"ab\uFFFD"_s, u"ab😀"_s, u"ac"_s,  u"b"_s,   u"AB"_s};
     for (qsizetype i = 0; i < names.size(); ++i) {
         const bool other = i == 2;
         documents.append({u"students/s%1"_s.arg(i, 2, 10, QLatin1Char('0')),
@@ -116,7 +118,8 @@ TEST_P(DocumentStoreConformance, StringPrefixRange)
     // "abc" is another school's, "abz" archived; U+FFFD and the emoji sort after U+F8FF in UTF-8.
     EXPECT_EQ(run(search(u"ab"_s)), (QStringList{u"s01"_s, u"s03"_s, u"s05"_s}));
     EXPECT_EQ(run(search(u"ab"_s).limit(2)), (QStringList{u"s01"_s, u"s03"_s}));
-    EXPECT_EQ(run(search(u"a"_s)), (QStringList{u"s00"_s, u"s01"_s, u"s03"_s, u"s05"_s, u"s06"_s, u"s07"_s, u"s08"_s}));
+    EXPECT_EQ(run(search(u"a"_s)),
+              (QStringList{u"s00"_s, u"s01"_s, u"s03"_s, u"s05"_s, u"s06"_s, u"s07"_s, u"s08"_s}));
     EXPECT_EQ(run(search(u"abé"_s)), QStringList{u"s03"_s});
     EXPECT_EQ(run(search(u"x"_s)), QStringList{});
 }
@@ -125,9 +128,9 @@ TEST_P(DocumentStoreConformance, StringPrefixRange)
 TEST_P(DocumentStoreConformance, PagingWithCursorAcrossEqualValues)
 {
     const QList<std::tuple<QString, QString, Value, QString>> rows{
-        {u"g01"_s, u"a"_s, 3, u"n1"_s}, {u"g02"_s, u"b"_s, 1, u"n2"_s},   {u"g03"_s, u"a"_s, 2, u"n3"_s},
+        {u"g01"_s, u"a"_s, 3, u"n1"_s},   {u"g02"_s, u"b"_s, 1, u"n2"_s}, {u"g03"_s, u"a"_s, 2, u"n3"_s},
         {u"g04"_s, u"a"_s, 2.0, u"n4"_s}, {u"g05"_s, u"b"_s, 2, u"n5"_s}, {u"g06"_s, u"a"_s, 1, u"n6"_s},
-        {u"g07"_s, u"a"_s, 2, u"n7"_s}, {u"g08"_s, u"b"_s, 3, u"n8"_s},   {u"g09"_s, u"a"_s, 2, u"n9"_s},
+        {u"g07"_s, u"a"_s, 2, u"n7"_s},   {u"g08"_s, u"b"_s, 3, u"n8"_s}, {u"g09"_s, u"a"_s, 2, u"n9"_s},
         {u"g10"_s, u"a"_s, 1.0, u"n0"_s}};
     QList<std::pair<QString, ValueMap>> documents;
     for (const auto &[id, cls, grade, name] : rows)
@@ -137,20 +140,30 @@ TEST_P(DocumentStoreConformance, PagingWithCursorAcrossEqualValues)
 
     const Query grades = on(u"grades"_s);
     const QList<QueryCase> cases{
-        {"ascending", grades.orderBy(u"grade"_s),
-         {u"g02"_s, u"g06"_s, u"g10"_s, u"g03"_s, u"g04"_s, u"g05"_s, u"g07"_s, u"g09"_s, u"g01"_s, u"g08"_s}},
-        {"descending", grades.orderBy(u"grade"_s, Direction::Descending),
-         {u"g08"_s, u"g01"_s, u"g09"_s, u"g07"_s, u"g05"_s, u"g04"_s, u"g03"_s, u"g10"_s, u"g06"_s, u"g02"_s}},
-        {"filtered", grades.where(u"cls"_s, FilterOp::Equal, u"a"_s).orderBy(u"grade"_s),
+        {"ascending",
+         grades.orderBy(u"grade"_s),
+         {u"g02"_s, u"g06"_s, u"g10"_s, u"g03"_s, u"g04"_s, u"g05"_s, u"g07"_s, u"g09"_s, u"g01"_s,
+          u"g08"_s}},
+        {"descending",
+         grades.orderBy(u"grade"_s, Direction::Descending),
+         {u"g08"_s, u"g01"_s, u"g09"_s, u"g07"_s, u"g05"_s, u"g04"_s, u"g03"_s, u"g10"_s, u"g06"_s,
+          u"g02"_s}},
+        {"filtered",
+         grades.where(u"cls"_s, FilterOp::Equal, u"a"_s).orderBy(u"grade"_s),
          {u"g06"_s, u"g10"_s, u"g03"_s, u"g04"_s, u"g07"_s, u"g09"_s, u"g01"_s}},
-        {"filtered descending", grades.where(u"cls"_s, FilterOp::Equal, u"a"_s).orderBy(u"grade"_s, Direction::Descending),
+        {"filtered descending",
+         grades.where(u"cls"_s, FilterOp::Equal, u"a"_s).orderBy(u"grade"_s, Direction::Descending),
          {u"g01"_s, u"g09"_s, u"g07"_s, u"g04"_s, u"g03"_s, u"g10"_s, u"g06"_s}},
-        {"two orderings", grades.orderBy(u"grade"_s).orderBy(u"name"_s, Direction::Descending),
-         {u"g06"_s, u"g02"_s, u"g10"_s, u"g09"_s, u"g07"_s, u"g05"_s, u"g04"_s, u"g03"_s, u"g08"_s, u"g01"_s}},
-        {"range", grades.where(u"grade"_s, FilterOp::GreaterOrEqual, 2),
+        {"two orderings",
+         grades.orderBy(u"grade"_s).orderBy(u"name"_s, Direction::Descending),
+         {u"g06"_s, u"g02"_s, u"g10"_s, u"g09"_s, u"g07"_s, u"g05"_s, u"g04"_s, u"g03"_s, u"g08"_s,
+          u"g01"_s}},
+        {"range",
+         grades.where(u"grade"_s, FilterOp::GreaterOrEqual, 2),
          {u"g03"_s, u"g04"_s, u"g05"_s, u"g07"_s, u"g09"_s, u"g01"_s, u"g08"_s}},
         // (Descending by name needs an index of its own, which the emulator does not have.)
-        {"by name", grades.orderBy(u"__name__"_s),
+        {"by name",
+         grades.orderBy(u"__name__"_s),
          {u"g01"_s, u"g02"_s, u"g03"_s, u"g04"_s, u"g05"_s, u"g06"_s, u"g07"_s, u"g08"_s, u"g09"_s, u"g10"_s,
           u"g11"_s}},
     };
@@ -174,7 +187,8 @@ TEST_P(DocumentStoreConformance, PagingWithCursorAcrossEqualValues)
 
 TEST_P(DocumentStoreConformance, CountsWithFilters)
 {
-    put({{u"counts/a"_s, {{u"status"_s, u"active"_s}, {u"kind"_s, u"x"_s}, {u"score"_s, 1}, {u"tags"_s, ValueArray{}}}},
+    put({{u"counts/a"_s,
+          {{u"status"_s, u"active"_s}, {u"kind"_s, u"x"_s}, {u"score"_s, 1}, {u"tags"_s, ValueArray{}}}},
          {u"counts/b"_s, {{u"status"_s, u"active"_s}, {u"kind"_s, u"y"_s}, {u"score"_s, 2.5}}},
          {u"counts/c"_s, {{u"status"_s, u"active"_s}, {u"kind"_s, u"x"_s}, {u"tags"_s, ValueArray{u"t"_s}}}},
          {u"counts/d"_s, {{u"status"_s, u"archived"_s}, {u"kind"_s, u"x"_s}, {u"score"_s, 3}}},

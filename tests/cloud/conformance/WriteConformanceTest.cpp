@@ -1,7 +1,6 @@
 #include "ConformanceTest.h"
 
 #include <QRegularExpression>
-
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,10 +106,8 @@ TEST_P(DocumentStoreConformance, UpdateReplacesValuesAtFieldPaths)
 {
     const DocumentPath path = DocumentPath::parse(u"upd/a"_s);
     await(store().set(path, {{u"a"_s, 1}, {u"m"_s, ValueMap{{u"x"_s, 1}, {u"y"_s, 1}}}, {u"x.y"_s, 0}}));
-    await(store().update(path, {{u"m.x"_s, 2},
-                                {u"a"_s, ValueMap{{u"k"_s, 1}}},
-                                {u"`x.y`"_s, 5},
-                                {u"new.deep"_s, true}}));
+    await(store().update(
+        path, {{u"m.x"_s, 2}, {u"a"_s, ValueMap{{u"k"_s, 1}}}, {u"`x.y`"_s, 5}, {u"new.deep"_s, true}}));
     EXPECT_EQ(get(u"upd/a"_s).data(), (ValueMap{{u"a"_s, ValueMap{{u"k"_s, 1}}},
                                                 {u"m"_s, ValueMap{{u"x"_s, 2}, {u"y"_s, 1}}},
                                                 {u"x.y"_s, 5},
@@ -119,7 +116,8 @@ TEST_P(DocumentStoreConformance, UpdateReplacesValuesAtFieldPaths)
     await(store().update(path, {{u"m"_s, ValueMap{{u"z"_s, 1}}}}));
     EXPECT_EQ(get(u"upd/a"_s).field(u"m"_s), Value(ValueMap{{u"z"_s, 1}}));
 
-    EXPECT_EQ(errorCode(store().update(DocumentPath::parse(u"upd/missing"_s), {{u"a"_s, 1}})), ErrorCode::NotFound);
+    EXPECT_EQ(errorCode(store().update(DocumentPath::parse(u"upd/missing"_s), {{u"a"_s, 1}})),
+              ErrorCode::NotFound);
     EXPECT_FALSE(get(u"upd/missing"_s).exists());
 }
 
@@ -179,14 +177,16 @@ TEST_P(DocumentStoreConformance, ServerTimestampsTakeTheServersTime)
     const std::int64_t tolerance = serverClockToleranceSecs();
     const auto expectServerTime = [&](const std::optional<Value> &value, Timestamp before, Timestamp after,
                                       const char *what) {
-        ASSERT_TRUE(value && value->isTimestamp()) << what << ": " << (value ? value->debugString().toStdString() : "");
+        ASSERT_TRUE(value && value->isTimestamp())
+            << what << ": " << (value ? value->debugString().toStdString() : "");
         EXPECT_GE(value->toTimestamp(), (Timestamp{before.seconds - tolerance, before.nanos})) << what;
         EXPECT_LE(value->toTimestamp(), (Timestamp{after.seconds + tolerance, after.nanos})) << what;
     };
 
     Timestamp before = serverNow();
     await(store().set(DocumentPath::parse(u"stamped/a"_s),
-                      {{u"t"_s, Value::serverTimestamp()}, {u"m"_s, ValueMap{{u"u"_s, Value::serverTimestamp()}}},
+                      {{u"t"_s, Value::serverTimestamp()},
+                       {u"m"_s, ValueMap{{u"u"_s, Value::serverTimestamp()}}},
                        {u"keep"_s, 1}}));
     Timestamp after = serverNow();
     const DocumentSnapshot created = get(u"stamped/a"_s);
@@ -195,10 +195,11 @@ TEST_P(DocumentStoreConformance, ServerTimestampsTakeTheServersTime)
     EXPECT_EQ(created.field(u"t"_s), created.field(u"m.u"_s)) << "one commit, one time";
 
     before = serverNow();
-    await(store().update(DocumentPath::parse(u"stamped/a"_s),
-                         {{u"m.v"_s, Value::serverTimestamp()}, {u"n"_s, ValueMap{{u"w"_s, Value::serverTimestamp()}}}}));
-    await(store().set(DocumentPath::parse(u"stamped/a"_s), {{u"o"_s, ValueMap{{u"p"_s, Value::serverTimestamp()}}}},
-                      true));
+    await(store().update(
+        DocumentPath::parse(u"stamped/a"_s),
+        {{u"m.v"_s, Value::serverTimestamp()}, {u"n"_s, ValueMap{{u"w"_s, Value::serverTimestamp()}}}}));
+    await(store().set(DocumentPath::parse(u"stamped/a"_s),
+                      {{u"o"_s, ValueMap{{u"p"_s, Value::serverTimestamp()}}}}, true));
     after = serverNow();
     const DocumentSnapshot updated = get(u"stamped/a"_s);
     expectServerTime(updated.field(u"m.v"_s), before, after, "update path");
@@ -209,27 +210,34 @@ TEST_P(DocumentStoreConformance, ServerTimestampsTakeTheServersTime)
     EXPECT_EQ(updated.data().keys(), (QStringList{u"keep"_s, u"m"_s, u"n"_s, u"o"_s, u"t"_s}));
 
     // An update that only stamps still needs the document.
-    EXPECT_EQ(errorCode(store().update(DocumentPath::parse(u"stamped/missing"_s), {{u"t"_s, Value::serverTimestamp()}})),
+    EXPECT_EQ(errorCode(store().update(DocumentPath::parse(u"stamped/missing"_s),
+                                       {{u"t"_s, Value::serverTimestamp()}})),
               ErrorCode::NotFound);
 }
 
 TEST_P(DocumentStoreConformance, DeleteFieldSentinelRemovesFields)
 {
     const DocumentPath path = DocumentPath::parse(u"del/a"_s);
-    await(store().set(path, {{u"a"_s, 1}, {u"b"_s, 2}, {u"c"_s, 3}, {u"m"_s, ValueMap{{u"x"_s, 1}, {u"y"_s, 2}}}}));
-    await(store().update(path, {{u"a"_s, Value::deleteField()}, {u"m.x"_s, Value::deleteField()},
+    await(store().set(path,
+                      {{u"a"_s, 1}, {u"b"_s, 2}, {u"c"_s, 3}, {u"m"_s, ValueMap{{u"x"_s, 1}, {u"y"_s, 2}}}}));
+    await(store().update(path, {{u"a"_s, Value::deleteField()},
+                                {u"m.x"_s, Value::deleteField()},
                                 {u"absent"_s, Value::deleteField()}}));
     EXPECT_EQ(get(u"del/a"_s).data(), (ValueMap{{u"b"_s, 2}, {u"c"_s, 3}, {u"m"_s, ValueMap{{u"y"_s, 2}}}}));
 
-    await(store().set(path, {{u"b"_s, Value::deleteField()}, {u"m"_s, ValueMap{{u"y"_s, Value::deleteField()}, {u"z"_s, 3}}}},
-                      true));
+    await(store().set(
+        path,
+        {{u"b"_s, Value::deleteField()}, {u"m"_s, ValueMap{{u"y"_s, Value::deleteField()}, {u"z"_s, 3}}}},
+        true));
     EXPECT_EQ(get(u"del/a"_s).data(), (ValueMap{{u"c"_s, 3}, {u"m"_s, ValueMap{{u"z"_s, 3}}}}));
 
     // On a missing document a merged set creates it without the field; an update fails.
-    await(store().set(DocumentPath::parse(u"del/b"_s), {{u"gone"_s, Value::deleteField()}, {u"d"_s, 1}}, true));
+    await(
+        store().set(DocumentPath::parse(u"del/b"_s), {{u"gone"_s, Value::deleteField()}, {u"d"_s, 1}}, true));
     EXPECT_EQ(get(u"del/b"_s).data(), (ValueMap{{u"d"_s, 1}}));
-    EXPECT_EQ(errorCode(store().update(DocumentPath::parse(u"del/missing"_s), {{u"a"_s, Value::deleteField()}})),
-              ErrorCode::NotFound);
+    EXPECT_EQ(
+        errorCode(store().update(DocumentPath::parse(u"del/missing"_s), {{u"a"_s, Value::deleteField()}})),
+        ErrorCode::NotFound);
 
     await(store().remove(path));
     EXPECT_FALSE(get(u"del/a"_s).exists());

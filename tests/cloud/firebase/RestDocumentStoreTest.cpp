@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,8 +56,9 @@ private:
             return;
         m_request = pending;
         m_pending.remove(socket);
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: application/json\r\n" +
-                      "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) +
+                      " X\r\nContent-Type: application/json\r\n" + "Content-Length: " +
+                      QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
         socket->disconnectFromHost();
     }
 
@@ -69,8 +69,8 @@ private:
     QByteArray m_request;
 };
 
-std::unique_ptr<RestDocumentStore> storeAt(const QString &baseUrl,
-                                           std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000))
+std::unique_ptr<RestDocumentStore>
+storeAt(const QString &baseUrl, std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000))
 {
     RestStoreOptions options;
     options.baseUrl = baseUrl;
@@ -97,10 +97,13 @@ TEST(RestDocumentStore, SendsTokenAndEncodedResourcePaths)
     CannedServer server;
     const auto store = storeAt(server.baseUrl());
 
-    server.answer(200, R"({"name":"projects/p/databases/(default)/documents/c/a b?#","fields":{"v":{"integerValue":"7"}},)"
-                       R"("updateTime":"2026-01-01T00:00:00Z"})");
+    server.answer(
+        200,
+        R"({"name":"projects/p/databases/(default)/documents/c/a b?#","fields":{"v":{"integerValue":"7"}},)"
+        R"("updateTime":"2026-01-01T00:00:00Z"})");
     const DocumentSnapshot document = await(store->getDocument(DocumentPath::parse(u"c/a b?#"_s)));
-    EXPECT_TRUE(server.lastRequest().startsWith("GET /v1/projects/p/databases/(default)/documents/c/a%20b%3F%23 HTTP/1.1\r\n"))
+    EXPECT_TRUE(server.lastRequest().startsWith(
+        "GET /v1/projects/p/databases/(default)/documents/c/a%20b%3F%23 HTTP/1.1\r\n"))
         << server.lastRequest().toStdString();
     EXPECT_TRUE(server.lastRequest().contains("\r\nAuthorization: Bearer token-1\r\n"));
     EXPECT_TRUE(document.exists());
@@ -108,10 +111,12 @@ TEST(RestDocumentStore, SendsTokenAndEncodedResourcePaths)
     EXPECT_EQ(document.value(u"v"_s), Value(7));
 
     server.answer(200, R"([{"readTime":"2026-01-01T00:00:00Z"}])");
-    const Query query = Query(CollectionPath::parse(u"s/x/tx"_s)).where(u"n"_s, FilterOp::Equal, nullptr).limit(3);
+    const Query query =
+        Query(CollectionPath::parse(u"s/x/tx"_s)).where(u"n"_s, FilterOp::Equal, nullptr).limit(3);
     EXPECT_TRUE(await(store->getQuery(query)).isEmpty());
     const QByteArray &request = server.lastRequest();
-    EXPECT_TRUE(request.startsWith("POST /v1/projects/p/databases/(default)/documents/s/x:runQuery HTTP/1.1\r\n"));
+    EXPECT_TRUE(
+        request.startsWith("POST /v1/projects/p/databases/(default)/documents/s/x:runQuery HTTP/1.1\r\n"));
     const QJsonObject structured = QJsonDocument::fromJson(request.mid(request.indexOf("\r\n\r\n") + 4))
                                        .object()
                                        .value(u"structuredQuery"_s)
@@ -128,11 +133,15 @@ TEST(RestDocumentStore, MapsErrorRepliesToCloudErrorCodes)
     const auto store = storeAt(server.baseUrl());
     const Query query(CollectionPath::parse(u"c"_s));
     const QList<std::tuple<int, QByteArray, QString>> cases{
-        {400, R"({"error":{"code":400,"message":"The query requires an index.","status":"FAILED_PRECONDITION"}})",
+        {400,
+         R"({"error":{"code":400,"message":"The query requires an index.","status":"FAILED_PRECONDITION"}})",
          ErrorCode::FailedPrecondition},
-        {409, R"({"error":{"code":409,"message":"exists","status":"ALREADY_EXISTS"}})", ErrorCode::AlreadyExists},
-        {403, R"({"error":{"code":403,"message":"no","status":"PERMISSION_DENIED"}})", ErrorCode::PermissionDenied},
-        {200, R"([{"error":{"code":400,"message":"bad","status":"INVALID_ARGUMENT"}}])", ErrorCode::InvalidArgument},
+        {409, R"({"error":{"code":409,"message":"exists","status":"ALREADY_EXISTS"}})",
+         ErrorCode::AlreadyExists},
+        {403, R"({"error":{"code":403,"message":"no","status":"PERMISSION_DENIED"}})",
+         ErrorCode::PermissionDenied},
+        {200, R"([{"error":{"code":400,"message":"bad","status":"INVALID_ARGUMENT"}}])",
+         ErrorCode::InvalidArgument},
         {503, "upstream connect error", ErrorCode::Unavailable},
         {401, "", ErrorCode::Unauthenticated},
         {200, "not json", ErrorCode::Internal},
@@ -175,10 +184,12 @@ TEST(RestDocumentStore, ListenersReportUnimplementedLater)
     const auto store = storeAt(u"http://127.0.0.1:9"_s);
     QStringList errors;
     const ListenerRegistration query = store->listenQuery(
-        Query(CollectionPath::parse(u"c"_s)), [](const QuerySnapshot &) { ADD_FAILURE() << "no snapshot expected"; },
+        Query(CollectionPath::parse(u"c"_s)),
+        [](const QuerySnapshot &) { ADD_FAILURE() << "no snapshot expected"; },
         [&](const CloudError &error) { errors << error.code(); });
     ListenerRegistration dropped = store->listenDocument(
-        DocumentPath::parse(u"c/d"_s), [](const DocumentSnapshot &) { ADD_FAILURE() << "no snapshot expected"; },
+        DocumentPath::parse(u"c/d"_s),
+        [](const DocumentSnapshot &) { ADD_FAILURE() << "no snapshot expected"; },
         [&](const CloudError &error) { errors << u"dropped: "_s + error.code(); });
     EXPECT_TRUE(errors.isEmpty());
     dropped.reset();
@@ -194,7 +205,8 @@ TEST(RestDocumentStore, SilentServerIsDeadlineExceeded)
 {
     QTcpServer silent; // accepts, never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    const auto store = storeAt(u"http://127.0.0.1:%1"_s.arg(silent.serverPort()), std::chrono::milliseconds(300));
+    const auto store =
+        storeAt(u"http://127.0.0.1:%1"_s.arg(silent.serverPort()), std::chrono::milliseconds(300));
     EXPECT_EQ(errorCode(store->count(Query(CollectionPath::parse(u"c"_s)))), ErrorCode::DeadlineExceeded);
 }
 

@@ -2,10 +2,8 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
-
-#include <sqlite3.h>
-
 #include <functional>
+#include <sqlite3.h>
 
 using namespace orvella::cloud;
 using namespace orvella::cloud::local;

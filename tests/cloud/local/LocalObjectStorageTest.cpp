@@ -1,6 +1,6 @@
-#include "LocalServicesFixture.h"
-
 #include "cloud/local/LocalObjectStorage.h"
+
+#include "LocalServicesFixture.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

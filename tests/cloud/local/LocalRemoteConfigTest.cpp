@@ -1,6 +1,6 @@
-#include "LocalServicesFixture.h"
-
 #include "cloud/local/LocalRemoteConfig.h"
+
+#include "LocalServicesFixture.h"
 
 using namespace orvella::cloud;
 using namespace orvella::cloud::local;

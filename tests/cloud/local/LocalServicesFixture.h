@@ -1,15 +1,12 @@
 #pragma once
 
 #include "LocalStoreFixture.h"
-
 #include "cloud/local/LocalAccounts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace orvella::cloud::local::test {

@@ -1,13 +1,12 @@
-#include "LocalServicesFixture.h"
-
-#include "cloud/local/FileCrashReporter.h"
 #include "cloud/local/LocalServices.h"
+
+#include "LocalServicesFixture.h"
+#include "cloud/local/FileCrashReporter.h"
 #include "cloud/local/SharedLocalAccounts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <thread>
 #include <vector>
 

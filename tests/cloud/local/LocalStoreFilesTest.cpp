@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-
 #include <sqlite3.h>
 
 using namespace orvella::cloud;

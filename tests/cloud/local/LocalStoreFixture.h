@@ -1,12 +1,10 @@
 #pragma once
 
+#include "cloud/local/LocalDocumentStore.h"
 #include "support/Await.h"
 #include "support/ErrorCode.h"
 
-#include "cloud/local/LocalDocumentStore.h"
-
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace orvella::cloud::local::test {

@@ -61,7 +61,9 @@ TEST_F(LocalStoreTest, DocumentListenerFollowsCreationChangeAndDeletion)
     QList<std::pair<bool, std::int64_t>> seen;
     auto registration = s.listenDocument(
         doc("school_settings/ABC"),
-        [&](const DocumentSnapshot &d) { seen.append({d.exists(), d.value(str("v")).toInteger()}); },
+        [&](const DocumentSnapshot &d) {
+            seen.append({d.exists(), d.value(str("v")).toInteger()});
+        },
         [](const CloudError &e) { ADD_FAILURE() << e.what(); });
     settle();
     await(s.set(doc("school_settings/ABC"), {{str("v"), Value(1)}}));
@@ -82,7 +84,9 @@ TEST_F(LocalStoreTest, ListenerErrorsArriveThroughTheErrorHandlerAndEndTheListen
     QString code;
     int deliveries = 0;
     auto registration = s.listenQuery(
-        Query(coll("users")).where(str("role"), FilterOp::Equal, Value(str("teacher"))).orderBy(str("fullName")),
+        Query(coll("users"))
+            .where(str("role"), FilterOp::Equal, Value(str("teacher")))
+            .orderBy(str("fullName")),
         [&](const QuerySnapshot &) { ++deliveries; }, [&](const CloudError &e) { code = e.code(); });
     settle();
     EXPECT_EQ(code, QStringLiteral("failed-precondition"));

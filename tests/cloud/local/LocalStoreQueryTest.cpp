@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-
 #include <algorithm>
 
 using namespace orvella::cloud;
@@ -11,7 +10,8 @@ using namespace orvella::cloud::local::test;
 
 namespace {
 
-CompositeIndex index(const char *group, std::initializer_list<std::pair<const char *, IndexField::Mode>> fields)
+CompositeIndex index(const char *group,
+                     std::initializer_list<std::pair<const char *, IndexField::Mode>> fields)
 {
     CompositeIndex i;
     i.collectionGroup = str(group);
@@ -39,14 +39,25 @@ QStringList expectedIds(const QMap<QString, ValueMap> &docs, const Query &query)
             const int c = Value::compare(*v, f.value);
             const bool sameType = v->typeOrder() == f.value.typeOrder();
             switch (f.op) {
-            case FilterOp::Equal: match = c == 0; break;
-            case FilterOp::Less: match = sameType && c < 0; break;
-            case FilterOp::LessOrEqual: match = sameType && c <= 0; break;
-            case FilterOp::Greater: match = sameType && c > 0; break;
-            case FilterOp::GreaterOrEqual: match = sameType && c >= 0; break;
+            case FilterOp::Equal:
+                match = c == 0;
+                break;
+            case FilterOp::Less:
+                match = sameType && c < 0;
+                break;
+            case FilterOp::LessOrEqual:
+                match = sameType && c <= 0;
+                break;
+            case FilterOp::Greater:
+                match = sameType && c > 0;
+                break;
+            case FilterOp::GreaterOrEqual:
+                match = sameType && c >= 0;
+                break;
             case FilterOp::ArrayContains:
-                match = v->isArray() && std::any_of(v->arrayPtr()->cbegin(), v->arrayPtr()->cend(),
-                                                    [&](const Value &e) { return Value::compare(e, f.value) == 0; });
+                match = v->isArray() &&
+                        std::any_of(v->arrayPtr()->cbegin(), v->arrayPtr()->cend(),
+                                    [&](const Value &e) { return Value::compare(e, f.value) == 0; });
                 break;
             case FilterOp::In:
                 match = std::any_of(f.value.arrayPtr()->cbegin(), f.value.arrayPtr()->cend(),
@@ -126,10 +137,14 @@ TEST_F(LocalStoreTest, IndexesFollowEveryKindOfWrite)
         base,
         base.where(str("group"), FilterOp::Equal, Value(str("a"))),
         base.where(str("group"), FilterOp::Equal, Value(str("a"))).orderBy(str("rank")),
-        base.where(str("group"), FilterOp::Equal, Value(str("b"))).orderBy(str("rank"), Direction::Descending).limit(3),
+        base.where(str("group"), FilterOp::Equal, Value(str("b")))
+            .orderBy(str("rank"), Direction::Descending)
+            .limit(3),
         base.where(str("tags"), FilterOp::ArrayContains, Value(str("t1"))).orderBy(str("rank")),
-        base.where(str("tags"), FilterOp::ArrayContains, Value(str("t2"))).where(str("group"), FilterOp::Equal, Value(str("a"))),
-        base.where(str("rank"), FilterOp::GreaterOrEqual, Value(2)).where(str("rank"), FilterOp::Less, Value(4)),
+        base.where(str("tags"), FilterOp::ArrayContains, Value(str("t2")))
+            .where(str("group"), FilterOp::Equal, Value(str("a"))),
+        base.where(str("rank"), FilterOp::GreaterOrEqual, Value(2))
+            .where(str("rank"), FilterOp::Less, Value(4)),
         base.where(str("rank"), FilterOp::In, Value(ValueArray{Value(1.0), Value(str("x"))})),
         base.where(str("nested.k"), FilterOp::Equal, Value(1)),
         base.where(str("tags"), FilterOp::Equal, Value(ValueArray{})),
@@ -173,7 +188,8 @@ TEST_F(LocalStoreTest, IndexesFollowEveryKindOfWrite)
                 inner.insert(str("k"), Value(2));
                 model[id].insert(str("nested"), Value(inner));
             } else {
-                batch.update(path, {{str("group"), Value(str("a"))}, {str("tags"), Value(ValueArray{Value(str("t1"))})}});
+                batch.update(path, {{str("group"), Value(str("a"))},
+                                    {str("tags"), Value(ValueArray{Value(str("t1"))})}});
                 model[id].insert(str("group"), Value(str("a")));
                 model[id].insert(str("tags"), Value(ValueArray{Value(str("t1"))}));
             }
@@ -185,14 +201,16 @@ TEST_F(LocalStoreTest, IndexesFollowEveryKindOfWrite)
         await(s.commit(batch));
         for (const Query &q : queries) {
             const QStringList expected = expectedIds(model, q);
-            ASSERT_EQ(idsOf(await(s.getQuery(q))), expected) << "step " << step << ": " << q.debugString().toStdString();
+            ASSERT_EQ(idsOf(await(s.getQuery(q))), expected)
+                << "step " << step << ": " << q.debugString().toStdString();
             ASSERT_EQ(await(s.count(q)), expected.size()) << q.debugString().toStdString();
         }
     }
 
     // The indexes survive a reopen, and one added later is built from the documents already there.
     closeStore();
-    auto &reopened = store(indexes + QList<CompositeIndex>{index("things", {{"group", Asc}, {"nested.k", Asc}})});
+    auto &reopened =
+        store(indexes + QList<CompositeIndex>{index("things", {{"group", Asc}, {"nested.k", Asc}})});
     const Query late = base.where(str("group"), FilterOp::Equal, Value(str("a"))).orderBy(str("nested.k"));
     EXPECT_EQ(idsOf(await(reopened.getQuery(late))), expectedIds(model, late));
     for (const Query &q : queries)
@@ -202,16 +220,19 @@ TEST_F(LocalStoreTest, IndexesFollowEveryKindOfWrite)
 TEST_F(LocalStoreTest, QueryNeedingAnUndefinedCompositeIndexFailsLikeProduction)
 {
     auto &s = store({index("students", {{"schoolId", Asc}, {"studentName", Asc}})});
-    await(s.set(doc("students/a"), {{str("schoolId"), Value(str("ABC"))}, {str("studentName"), Value(str("Zed"))},
+    await(s.set(doc("students/a"), {{str("schoolId"), Value(str("ABC"))},
+                                    {str("studentName"), Value(str("Zed"))},
                                     {str("status"), Value(str("active"))}}));
     const Query students(coll("students"));
-    const Query needsIndex = students.where(str("status"), FilterOp::Equal, Value(str("active"))).orderBy(str("studentName"));
+    const Query needsIndex =
+        students.where(str("status"), FilterOp::Equal, Value(str("active"))).orderBy(str("studentName"));
     try {
         await(s.getQuery(needsIndex));
         FAIL() << "query ran without its index";
     } catch (const CloudError &e) {
         EXPECT_EQ(e.code(), QStringLiteral("failed-precondition"));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("\"fieldPath\":\"status\""))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"fieldPath\":\"status\"")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(errorCodeOf([&] { await(s.count(needsIndex)); }), QStringLiteral("failed-precondition"));
     // Served without a composite index, as in production: equalities only, or one field.
@@ -219,7 +240,10 @@ TEST_F(LocalStoreTest, QueryNeedingAnUndefinedCompositeIndexFailsLikeProduction)
                                 .where(str("status"), FilterOp::Equal, Value(str("active"))))),
               1);
     EXPECT_EQ(await(s.getQuery(students.orderBy(str("studentName")))).size(), 1);
-    EXPECT_EQ(await(s.getQuery(students.where(str("schoolId"), FilterOp::Equal, Value(str("ABC"))).orderBy(str("studentName")))).size(), 1);
+    EXPECT_EQ(await(s.getQuery(students.where(str("schoolId"), FilterOp::Equal, Value(str("ABC")))
+                                   .orderBy(str("studentName"))))
+                  .size(),
+              1);
 }
 
 TEST_F(LocalStoreTest, AnswersAsynchronouslyAndAfterTheArtificialDelay)
@@ -253,7 +277,10 @@ TEST_F(LocalStoreTest, FailedBatchChangesNothingAndBadInputIsAnError)
     EXPECT_EQ(await(s.count(Query(coll("other")))), 1);
 
     EXPECT_EQ(errorCodeOf([&] { await(s.getDocument(DocumentPath())); }), QStringLiteral("invalid-argument"));
-    EXPECT_EQ(errorCodeOf([&] { await(s.getQuery(Query(coll("c")).limit(-1))); }), QStringLiteral("invalid-argument"));
-    EXPECT_EQ(errorCodeOf([&] { await(s.update(doc("c/keep"), {{str("a"), Value(1)}, {str("a.b"), Value(2)}})); }),
+    EXPECT_EQ(errorCodeOf([&] { await(s.getQuery(Query(coll("c")).limit(-1))); }),
+              QStringLiteral("invalid-argument"));
+    EXPECT_EQ(errorCodeOf([&] {
+                  await(s.update(doc("c/keep"), {{str("a"), Value(1)}, {str("a.b"), Value(2)}}));
+              }),
               QStringLiteral("invalid-argument"));
 }

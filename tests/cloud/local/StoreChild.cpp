@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-
 #include <cstdio>
 
 using namespace orvella::cloud;
@@ -33,9 +32,11 @@ int main(int argc, char *argv[])
         WriteBatch batch;
         for (int i = 0; i < 400; ++i)
             batch.set(items.document(QStringLiteral("i%1").arg(i)),
-                      {{QStringLiteral("generation"), Value(generation)}, {QStringLiteral("payload"), Value(payload)},
+                      {{QStringLiteral("generation"), Value(generation)},
+                       {QStringLiteral("payload"), Value(payload)},
                        {QStringLiteral("tags"), Value(ValueArray{Value(generation), Value(i)})}});
-        batch.set(DocumentPath::parse(QStringLiteral("meta/progress")), {{QStringLiteral("generation"), Value(generation)}});
+        batch.set(DocumentPath::parse(QStringLiteral("meta/progress")),
+                  {{QStringLiteral("generation"), Value(generation)}});
         QCoro::waitFor(store->commit(std::move(batch)));
         std::fprintf(stdout, "committed %lld\n", static_cast<long long>(generation));
         std::fflush(stdout);

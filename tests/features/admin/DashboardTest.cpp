@@ -358,7 +358,8 @@ TEST(CountCard, LongLabelsKeepTwoLinesEndingInAnEllipsis)
 {
     dashboard::CountCard card(ui::IconName::Student);
     card.resize(160, 200);
-    const QString label = QStringLiteral("Students whose parents have not yet linked their accounts to the school");
+    const QString label =
+        QStringLiteral("Students whose parents have not yet linked their accounts to the school");
     card.setLabel(label);
     card.show();
     auto *shown = card.findChild<QLabel *>(QStringLiteral("countLabel"));

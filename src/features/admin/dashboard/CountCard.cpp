@@ -82,8 +82,10 @@ void CountCard::fitLabel()
     // The first line as it wraps, the rest elided onto the second.
     QString shown = m_fullLabel;
     int cut = m_fullLabel.size();
-    while (cut > 0 && metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_fullLabel.left(cut)).height() >
-                          metrics.lineSpacing())
+    while (
+        cut > 0 &&
+        metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_fullLabel.left(cut)).height() >
+            metrics.lineSpacing())
         cut = m_fullLabel.lastIndexOf(u' ', cut - 1);
     if (cut <= 0)
         shown = metrics.elidedText(m_fullLabel, Qt::ElideRight, width);
