@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace orvella::ui {
 
@@ -81,10 +83,22 @@ QPushButton[variant="destructive"]:disabled { background: %2; border-color: %2; 
 QPushButton[variant="text"] { background: transparent; border: none; color: %10; }
 QPushButton[variant="text"]:disabled { color: %7; }
 orvella--ui--MessageBar QLabel { color: #FFFFFF; background: transparent; }
+QLabel[textRole="title"] { font-size: 20px; font-weight: bold; }
+QLabel[textRole="heading"] { font-size: 16px; font-weight: bold; }
+QLabel[textRole="error"] { color: %9; }
+QLabel[textRole="muted"] { color: #757575; }
+QLabel[textRole="code"] { font-size: 16px; font-weight: bold; }
 )")
         .arg(hex(surface), hex(outline), hex(outlineStrong), hex(primaryContainer), hex(primary),
              hex(onSurface), hex(disabled), hex(onPrimary), hex(error))
         .arg(hex(success));
+}
+
+void Theme::setTextRole(QWidget *label, const char *role)
+{
+    label->setProperty("textRole", QString::fromLatin1(role));
+    label->style()->unpolish(label);
+    label->style()->polish(label);
 }
 
 void Theme::applyTheme(QApplication &application)

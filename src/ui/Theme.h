@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace orvella::ui {
 
@@ -47,6 +48,10 @@ public:
         }
         return information;
     }
+
+    // Type styles are roles of the style sheet, chosen by a property:
+    // label->setProperty("textRole", "title" | "heading" | "error" | "muted" | "code").
+    static void setTextRole(QWidget *label, const char *role);
 
     // Fusion style, the light palette and the application style sheet.
     static void applyTheme(QApplication &application);

@@ -1,0 +1,14 @@
+#include "UserRecord.h"
+
+#include "DataModel.h"
+
+namespace orvella::model {
+
+UserRecord UserRecord::fromSnapshot(const cloud::DocumentSnapshot &document)
+{
+    return {document.id(), optionalText(document, field::email), optionalText(document, field::fullName),
+            optionalText(document, field::role).value_or(QString()),
+            optionalText(document, field::schoolId).value_or(QString())};
+}
+
+} // namespace orvella::model

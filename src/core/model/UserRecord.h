@@ -1,0 +1,18 @@
+#pragma once
+
+#include "FieldReaders.h"
+
+namespace orvella::model {
+
+// A `users` document, as far as the school pages read it.
+struct UserRecord {
+    QString id;
+    std::optional<QString> email;
+    std::optional<QString> fullName;
+    QString role;
+    QString schoolId;
+
+    static UserRecord fromSnapshot(const cloud::DocumentSnapshot &document);
+};
+
+} // namespace orvella::model

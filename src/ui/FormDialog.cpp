@@ -1,0 +1,205 @@
+#include "FormDialog.h"
+
+#include "ProgressRing.h"
+#include "TextBinder.h"
+#include "Theme.h"
+#include "core/async/Detached.h"
+#include "core/async/Guard.h"
+#include "core/l10n/LocaleProvider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace orvella::ui {
+
+FormDialog::FormDialog(core::LocaleProvider &locale, QWidget *parent)
+    : QDialog(parent), m_texts(new TextBinder(locale, this)), m_title(new QLabel(this)),
+      m_body(new QVBoxLayout), m_buttonRow(new QWidget(this))
+{
+    setModal(true);
+    setMinimumWidth(380);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+    Theme::setTextRole(m_title, "heading");
+    auto *buttons = new QHBoxLayout(m_buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    layout->addWidget(m_title);
+    layout->addLayout(m_body);
+    layout->addSpacing(4);
+    layout->addWidget(m_buttonRow);
+}
+
+void FormDialog::setTitle(const core::LocalizedText &title)
+{
+    m_texts->bind(m_title, title);
+    m_texts->bindWindowTitle(this, title);
+}
+
+void FormDialog::setTitle(TextFunction title)
+{
+    m_texts->onChange([this, title = std::move(title)] {
+        const QString text = title();
+        m_title->setText(text);
+        setWindowTitle(text);
+    });
+}
+
+QLabel *FormDialog::addText(TextFunction text)
+{
+    auto *label = new QLabel(this);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    m_body->addWidget(label);
+    m_texts->onChange([label, text = std::move(text)] { label->setText(text()); });
+    return label;
+}
+
+QLineEdit *FormDialog::addTextField(const char *objectName, const core::LocalizedText *label,
+                                    const core::LocalizedText &hint, Validator validator)
+{
+    if (label) {
+        auto *caption = new QLabel(this);
+        m_texts->bind(caption, *label);
+        m_body->addWidget(caption);
+    }
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(objectName));
+    m_texts->bindPlaceholder(edit, hint);
+    auto *error = new QLabel(this);
+    error->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Error"));
+    error->setWordWrap(true);
+    Theme::setTextRole(error, "error");
+    error->hide();
+    m_body->addWidget(edit);
+    m_body->addWidget(error);
+    connect(edit, &QLineEdit::returnPressed, this, &FormDialog::submit);
+    m_fields.append({edit, error, std::move(validator)});
+    return edit;
+}
+
+void FormDialog::addWidget(QWidget *widget, const core::LocalizedText *caption)
+{
+    if (caption) {
+        auto *label = new QLabel(this);
+        m_texts->bind(label, *caption);
+        m_body->addWidget(label);
+    }
+    widget->setParent(this);
+    m_body->addWidget(widget);
+}
+
+QPushButton *FormDialog::addCancelButton(const core::LocalizedText &text)
+{
+    m_cancel = new QPushButton(m_buttonRow);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_cancel->setAutoDefault(false);
+    m_texts->bind(m_cancel, text);
+    m_buttonRow->layout()->addWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &FormDialog::reject);
+    return m_cancel;
+}
+
+QPushButton *FormDialog::setPrimaryButton(const char *objectName, const core::LocalizedText &text,
+                                          Submit submit, bool destructive)
+{
+    m_submit = std::move(submit);
+    m_primary = new QPushButton(m_buttonRow);
+    m_primary->setObjectName(QString::fromLatin1(objectName));
+    m_primary->setProperty("variant",
+                           destructive ? QStringLiteral("destructive") : QStringLiteral("primary"));
+    m_primary->setAutoDefault(false);
+    m_texts->bind(m_primary, text);
+    // The ring sits inside the button, at its leading end, while the action runs.
+    m_ring = new ProgressRing(m_primary);
+    m_ring->setFixedSize(18, 18);
+    m_ring->hide();
+    m_buttonRow->layout()->addWidget(m_primary);
+    connect(m_primary, &QPushButton::clicked, this, &FormDialog::submit);
+    return m_primary;
+}
+
+void FormDialog::setPrimaryEnabled(bool enabled)
+{
+    m_primaryEnabled = enabled;
+    if (m_primary)
+        m_primary->setEnabled(enabled && !m_busy);
+}
+
+bool FormDialog::validate()
+{
+    bool valid = true;
+    for (const Field &field : std::as_const(m_fields)) {
+        const core::LocalizedText *error = field.validator ? field.validator(field.edit->text()) : nullptr;
+        field.error->setVisible(error != nullptr);
+        if (error) {
+            m_texts->bind(field.error, *error);
+            valid = false;
+        }
+    }
+    return valid;
+}
+
+void FormDialog::submit()
+{
+    if (m_busy || !m_submit || !m_primaryEnabled || !validate())
+        return;
+    core::async::startDetached(run(), QStringLiteral("FormDialog ") + objectName());
+}
+
+QCoro::Task<> FormDialog::run()
+{
+    const core::async::Guard guard(this);
+    setBusy(true);
+    Outcome outcome = Outcome::Stay;
+    try {
+        auto action = m_submit();
+        outcome = co_await std::move(action);
+    } catch (...) {
+        // What the action did not handle goes to the crash hooks; the dialog stays usable.
+        core::async::reportFailure(std::current_exception(), QStringLiteral("FormDialog ") + objectName());
+    }
+    if (!guard)
+        co_return;
+    setBusy(false);
+    if (outcome == Outcome::Close)
+        accept();
+}
+
+void FormDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (m_primary) {
+        m_primary->setEnabled(!busy && m_primaryEnabled);
+        const bool rightToLeft = m_primary->layoutDirection() == Qt::RightToLeft;
+        const int y = (m_primary->height() - m_ring->height()) / 2;
+        m_ring->move(rightToLeft ? m_primary->width() - m_ring->width() - 8 : 8, y);
+        m_ring->setVisible(busy);
+        // Room for the ring beside the label.
+        m_primary->setStyleSheet(busy ? QStringLiteral("padding-left: 30px; padding-right: 30px;")
+                                      : QString());
+    }
+    if (m_cancel)
+        m_cancel->setEnabled(!busy);
+    for (const Field &field : std::as_const(m_fields))
+        field.edit->setReadOnly(busy);
+}
+
+void FormDialog::reject()
+{
+    // Closing while the action runs would hide whether it landed.
+    if (m_busy)
+        return;
+    QDialog::reject();
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/l10n/LocalizedText.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvella::core {
+class LocaleProvider;
+}
+
+namespace orvella::ui {
+
+class ProgressRing;
+class TextBinder;
+
+// A dialog of fields and one action: every field may have a validator whose message shows under
+// it, and the action runs once however often it is clicked. While it runs the buttons are disabled
+// and the primary one shows a small progress ring; afterwards the dialog closes or, after a
+// failure, is usable again. Texts follow the language.
+class FormDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Outcome { Close, Stay };
+    // nullptr when the text is acceptable.
+    using Validator = std::function<const core::LocalizedText *(const QString &text)>;
+    // Must not be a coroutine lambda (its captures die with the dialog): return a coroutine of the
+    // page that takes what it needs by value.
+    using Submit = std::function<QCoro::Task<Outcome>()>;
+    using TextFunction = std::function<QString()>;
+
+    FormDialog(core::LocaleProvider &locale, QWidget *parent);
+
+    void setTitle(const core::LocalizedText &title);
+    // A title built from the current language and data, drawn again on a language change.
+    void setTitle(TextFunction title);
+    // A paragraph under the title.
+    QLabel *addText(TextFunction text);
+    QLineEdit *addTextField(const char *objectName, const core::LocalizedText *label,
+                            const core::LocalizedText &hint, Validator validator = {});
+    // Any other content (a drop-down, chips), with an optional caption above it.
+    void addWidget(QWidget *widget, const core::LocalizedText *caption = nullptr);
+    QPushButton *addCancelButton(const core::LocalizedText &text);
+    QPushButton *setPrimaryButton(const char *objectName, const core::LocalizedText &text, Submit submit,
+                                  bool destructive = false);
+    void setPrimaryEnabled(bool enabled);
+
+    // Validates every field, then runs the action unless it is already running.
+    void submit();
+    bool isBusy() const { return m_busy; }
+    QPushButton *primaryButton() const { return m_primary; }
+    TextBinder &texts() const { return *m_texts; }
+
+    void reject() override;
+
+private:
+    struct Field {
+        QLineEdit *edit;
+        QLabel *error;
+        Validator validator;
+    };
+    QCoro::Task<> run();
+    void setBusy(bool busy);
+    bool validate();
+
+    TextBinder *m_texts;
+    QLabel *m_title;
+    QVBoxLayout *m_body;
+    QWidget *m_buttonRow;
+    QPushButton *m_primary = nullptr;
+    QPushButton *m_cancel = nullptr;
+    ProgressRing *m_ring = nullptr;
+    Submit m_submit;
+    QList<Field> m_fields;
+    bool m_busy = false;
+    bool m_primaryEnabled = true;
+};
+
+} // namespace orvella::ui
