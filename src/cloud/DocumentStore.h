@@ -5,6 +5,7 @@
 #include "Path.h"
 #include "Query.h"
 #include "Snapshot.h"
+#include "Transaction.h"
 #include "WriteBatch.h"
 
 #include <QCoro/QCoroTask>
@@ -33,6 +34,12 @@ public:
                                              ErrorHandler onError) = 0;
     virtual ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                                 ErrorHandler onError) = 0;
+
+    // Runs `body` and commits its writes atomically, provided no document it read changed in the
+    // meantime; otherwise runs it again, up to `maxAttempts` times, then fails with `aborted`.
+    // Whatever the body throws ends the transaction with nothing written and propagates.
+    // The body may run more than once: see TransactionBody.
+    virtual QCoro::Task<> runTransaction(TransactionBody body, int maxAttempts = 5) = 0;
 
     // Single writes, each a batch of one.
     QCoro::Task<DocumentPath> add(CollectionPath collection, ValueMap data);

@@ -37,6 +37,17 @@ public:
             throw CloudError::unavailable(QStringLiteral("The store is unavailable."));
         co_await inner().commit(std::move(batch));
     }
+    // A transaction's commit is a commit too: refused, its body having run, nothing is written.
+    QCoro::Task<> runTransaction(TransactionBody body, int maxAttempts = 5) override
+    {
+        TransactionBody refusable = [this,
+                                     body = std::move(body)](Transaction &transaction) -> QCoro::Task<> {
+            co_await body(transaction);
+            if (std::exchange(failNextCommit, false))
+                throw CloudError::unavailable(QStringLiteral("The store is unavailable."));
+        };
+        co_await ForwardingDocumentStore::runTransaction(std::move(refusable), maxAttempts);
+    }
 };
 
 // The whole local backend in a fresh folder, a processor on it, and helpers to seed a school.

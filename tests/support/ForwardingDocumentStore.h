@@ -19,6 +19,18 @@ public:
     }
     QCoro::Task<std::int64_t> count(cloud::Query query) override { return m_inner.count(std::move(query)); }
     QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
+    // Runs on the inner store, the body seeing a transaction whose reads go through
+    // transactionGet(): a subclass that counts or refuses reads does the same to these.
+    QCoro::Task<> runTransaction(cloud::TransactionBody body, int maxAttempts = 5) override
+    {
+        cloud::TransactionBody forwarded =
+            [this, body = std::move(body)](cloud::Transaction &inner) -> QCoro::Task<> {
+            ForwardedTransaction transaction(*this, inner);
+            co_await body(transaction);
+            transaction.passWrites();
+        };
+        co_await m_inner.runTransaction(std::move(forwarded), maxAttempts);
+    }
     cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler onNext,
                                             cloud::ErrorHandler onError) override
     {
@@ -33,8 +45,47 @@ public:
 
 protected:
     cloud::DocumentStore &inner() { return m_inner; }
+    virtual QCoro::Task<cloud::DocumentSnapshot> transactionGet(cloud::Transaction &inner,
+                                                                cloud::DocumentPath path)
+    {
+        return inner.get(std::move(path));
+    }
 
 private:
+    // Buffers the body's writes like any transaction, and hands them to the inner one at the end.
+    class ForwardedTransaction final : public cloud::Transaction {
+    public:
+        ForwardedTransaction(ForwardingDocumentStore &store, cloud::Transaction &inner)
+            : m_store(store), m_inner(inner)
+        {
+        }
+        QCoro::Task<cloud::DocumentSnapshot> get(cloud::DocumentPath path) override
+        {
+            checkReadAllowed(path);
+            co_return co_await m_store.transactionGet(m_inner, std::move(path));
+        }
+        void passWrites()
+        {
+            for (const cloud::Write &write : writes().writes()) {
+                switch (write.kind) {
+                case cloud::Write::Kind::Set:
+                    m_inner.set(write.path, write.data, write.merge);
+                    break;
+                case cloud::Write::Kind::Update:
+                    m_inner.update(write.path, write.data);
+                    break;
+                case cloud::Write::Kind::Delete:
+                    m_inner.remove(write.path);
+                    break;
+                }
+            }
+        }
+
+    private:
+        ForwardingDocumentStore &m_store;
+        cloud::Transaction &m_inner;
+    };
+
     cloud::DocumentStore &m_inner;
 };
 

@@ -6,12 +6,14 @@
 #include "cloud/JsonValueCodec.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
@@ -76,6 +78,7 @@ RestDocumentStore::RestDocumentStore(RestStoreOptions options)
 
 RestDocumentStore::~RestDocumentStore()
 {
+    m_alive.reset();
     // Without this the awaiting coroutines would never resume: the manager deletes its replies
     // without finishing them.
     const auto replies = m_network->findChildren<QNetworkReply *>();
@@ -208,6 +211,157 @@ QCoro::Task<> RestDocumentStore::commit(WriteBatch batch)
     const QJsonObject request{{QStringLiteral("writes"), writes}};
     co_await post(url({}, QLatin1StringView("commit")),
                   QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+// One attempt: reads within the server transaction; remembers whether one of them met contention.
+class RestDocumentStore::RestTransaction final : public Transaction {
+public:
+    RestTransaction(RestDocumentStore &store, QByteArray id) : m_store(store), m_id(std::move(id)) {}
+
+    QCoro::Task<DocumentSnapshot> get(DocumentPath path) override
+    {
+        checkReadAllowed(path);
+        try {
+            co_return co_await m_store.transactionGet(m_id, std::move(path));
+        } catch (const CloudError &error) {
+            if (error.code() == ErrorCode::Aborted)
+                m_contended = true;
+            throw;
+        }
+    }
+
+    bool contended() const { return m_contended; }
+
+private:
+    RestDocumentStore &m_store;
+    QByteArray m_id;
+    bool m_contended = false;
+};
+
+QCoro::Task<QByteArray> RestDocumentStore::beginTransaction(QByteArray retrying)
+{
+    QJsonObject readWrite;
+    if (!retrying.isEmpty())
+        readWrite.insert(QStringLiteral("retryTransaction"), QString::fromLatin1(retrying));
+    const QJsonObject request{
+        {QStringLiteral("options"), QJsonObject{{QStringLiteral("readWrite"), readWrite}}}};
+    const QByteArray body = co_await post(url({}, QLatin1StringView("beginTransaction")),
+                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    const QString id = parseJson(body).object().value(QStringLiteral("transaction")).toString();
+    if (id.isEmpty())
+        throw CloudError::internal(QStringLiteral("The server began a transaction without an id."));
+    co_return id.toLatin1();
+}
+
+QCoro::Task<DocumentSnapshot> RestDocumentStore::transactionGet(QByteArray transaction, DocumentPath path)
+{
+    const ResourceNames names = m_names;
+    const QJsonObject request{{QStringLiteral("documents"), QJsonArray{names.documentName(path)}},
+                              {QStringLiteral("transaction"), QString::fromLatin1(transaction)}};
+    const QByteArray body = co_await post(url({}, QLatin1StringView("batchGet")),
+                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    for (const QJsonValue &message : streamMessages(body)) {
+        const QJsonObject object = message.toObject();
+        if (object.contains(QStringLiteral("found")))
+            co_return decodeDocument(object.value(QStringLiteral("found")).toObject(), names);
+        if (object.contains(QStringLiteral("missing")))
+            co_return DocumentSnapshot(std::move(path), false);
+    }
+    throw CloudError::internal(QStringLiteral("The server answered a read without the document."));
+}
+
+QCoro::Task<> RestDocumentStore::transactionCommit(QByteArray transaction, WriteBatch batch)
+{
+    batch.validate();
+    QJsonArray writes;
+    for (const Write &write : batch.writes())
+        writes.append(WriteEncoder::encode(write, m_names));
+    const QJsonObject request{{QStringLiteral("writes"), writes},
+                              {QStringLiteral("transaction"), QString::fromLatin1(transaction)}};
+    co_await post(url({}, QLatin1StringView("commit")),
+                  QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<> RestDocumentStore::rollback(QByteArray transaction)
+{
+    const QJsonObject request{{QStringLiteral("transaction"), QString::fromLatin1(transaction)}};
+    co_await post(url({}, QLatin1StringView("rollback")),
+                  QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<> RestDocumentStore::runTransaction(TransactionBody body, int maxAttempts)
+{
+    if (!body || maxAttempts < 1)
+        throw CloudError::invalidArgument(
+            QStringLiteral("A transaction needs a body and at least one attempt."));
+    const std::weak_ptr<int> alive = m_alive;
+    const auto checkAlive = [&alive] {
+        if (alive.expired())
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The store closed during a transaction."));
+    };
+    QByteArray previous;
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) {
+            // Backs off 25, 50, 100 ... ms (at most 2 s), with jitter, as Firestore's clients do.
+            const int base = std::min(2000, 25 << std::min(attempt - 2, 7));
+            co_await QCoro::sleepFor(
+                std::chrono::milliseconds(base + QRandomGenerator::global()->bounded(base)));
+            checkAlive();
+        }
+        QByteArray retrying = previous;
+        const QByteArray id = co_await beginTransaction(std::move(retrying));
+        checkAlive();
+
+        RestTransaction transaction(*this, id);
+        std::exception_ptr failure;
+        bool contention = false;
+        try {
+            QCoro::Task<> running = body(transaction);
+            co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        checkAlive();
+        if (failure && transaction.contended()) {
+            contention = true; // a read met contention: the server ended the attempt
+        } else if (failure) {
+            QByteArray ending = id;
+            try {
+                co_await rollback(std::move(ending));
+            } catch (const CloudError &) {
+                // The body's failure is the one to report.
+            }
+            std::rethrow_exception(failure);
+        } else {
+            WriteBatch writes = transaction.writes();
+            QByteArray committing = id;
+            try {
+                co_await transactionCommit(std::move(committing), std::move(writes));
+                co_return;
+            } catch (const CloudError &error) {
+                if (error.code() == ErrorCode::Aborted)
+                    contention = true;
+                else
+                    failure = std::current_exception();
+            }
+            if (failure) {
+                checkAlive();
+                QByteArray ending = id;
+                try {
+                    co_await rollback(std::move(ending)); // e.g. after invalid writes
+                } catch (const CloudError &) {
+                }
+                std::rethrow_exception(failure);
+            }
+        }
+        Q_ASSERT(contention);
+        if (attempt >= maxAttempts)
+            throw CloudError(ErrorCode::Aborted,
+                             QStringLiteral("The transaction gave up after %1 attempts: documents it read "
+                                            "kept changing.")
+                                 .arg(maxAttempts));
+        previous = id;
+    }
 }
 
 ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler, ErrorHandler onError)

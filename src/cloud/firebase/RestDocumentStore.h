@@ -39,11 +39,17 @@ public:
     QCoro::Task<QuerySnapshot> getQuery(Query query) override;
     QCoro::Task<std::int64_t> count(Query query) override;
     QCoro::Task<> commit(WriteBatch batch) override;
+    // Each attempt is a server transaction (documents:beginTransaction, then documents:batchGet and
+    // documents:commit with its id); ABORTED from a read or the commit starts another attempt,
+    // after a short backoff, naming the previous one (retryTransaction). A body failure rolls the
+    // attempt back (documents:rollback).
+    QCoro::Task<> runTransaction(TransactionBody body, int maxAttempts = 5) override;
     ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) override;
     ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                         ErrorHandler onError) override;
 
 private:
+    class RestTransaction;
     struct Reply {
         int httpStatus = 0;
         QByteArray body;
@@ -52,10 +58,16 @@ private:
     QCoro::Task<Reply> send(QUrl url, QByteArray body);
     QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
     ListenerRegistration reportUnimplemented(ErrorHandler onError, const QString &what);
+    QCoro::Task<QByteArray> beginTransaction(QByteArray retrying);
+    QCoro::Task<DocumentSnapshot> transactionGet(QByteArray transaction, DocumentPath path);
+    QCoro::Task<> transactionCommit(QByteArray transaction, WriteBatch batch);
+    QCoro::Task<> rollback(QByteArray transaction);
 
     RestStoreOptions m_options;
     ResourceNames m_names;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    // Expires when the store is destroyed: how a transaction learns, after a wait, that it is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace orvella::cloud::firebase

@@ -10,9 +10,39 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace orvella::cloud::local {
+
+namespace {
+
+// One attempt of a transaction: reads through the store's normal read path, remembering what each
+// document was when first read, for the commit to check.
+class LocalTransaction final : public Transaction {
+public:
+    explicit LocalTransaction(LocalDocumentStore &store) : m_store(store) {}
+
+    QCoro::Task<DocumentSnapshot> get(DocumentPath path) override
+    {
+        checkReadAllowed(path);
+        DocumentSnapshot snapshot = co_await m_store.getDocument(path);
+        if (!m_readPaths.contains(path.toString())) {
+            m_readPaths.insert(path.toString());
+            m_reads.append(ReadVersion{path, snapshot.exists(), snapshot.updateTime(), snapshot.data()});
+        }
+        co_return snapshot;
+    }
+
+    const QList<ReadVersion> &reads() const { return m_reads; }
+
+private:
+    LocalDocumentStore &m_store;
+    QList<ReadVersion> m_reads;
+    QSet<QString> m_readPaths;
+};
+
+} // namespace
 
 struct LocalDocumentStore::Listener {
     bool isDocument = false;
@@ -127,12 +157,53 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::allDocuments()
 
 QCoro::Task<> LocalDocumentStore::commit(WriteBatch batch)
 {
+    QList<ReadVersion> noReads;
+    co_await apply(std::move(batch), std::move(noReads));
+}
+
+QCoro::Task<> LocalDocumentStore::apply(WriteBatch batch, QList<ReadVersion> reads)
+{
     QPointer<LocalDocumentStore> self(this);
     const Timestamp now = m_clock->now();
-    auto future = m_worker->run([batch, now](StoreEngine &engine) { return engine.commit(batch, now); });
+    auto future =
+        m_worker->run([batch, now, reads](StoreEngine &engine) { return engine.commit(batch, now, reads); });
     const ChangeSet changes = co_await deliver(std::move(future));
     if (self)
         self->notifyChanged(changes);
+}
+
+QCoro::Task<> LocalDocumentStore::runTransaction(TransactionBody body, int maxAttempts)
+{
+    if (!body || maxAttempts < 1)
+        throw CloudError::invalidArgument(
+            QStringLiteral("A transaction needs a body and at least one attempt."));
+    QPointer<LocalDocumentStore> self(this);
+    for (int attempt = 1;; ++attempt) {
+        LocalTransaction transaction(*this);
+        QCoro::Task<> running = body(transaction);
+        co_await std::move(running); // what the body throws ends the transaction, unwritten
+        if (!self)
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The store closed during a transaction."));
+        WriteBatch writes = transaction.writes();
+        QList<ReadVersion> reads = transaction.reads();
+        bool contention = false;
+        try {
+            co_await self->apply(std::move(writes), std::move(reads));
+        } catch (const CloudError &error) {
+            if (error.code() != ErrorCode::Aborted)
+                throw;
+            contention = true;
+        }
+        if (!contention)
+            co_return;
+        if (attempt >= maxAttempts)
+            throw CloudError(ErrorCode::Aborted,
+                             QStringLiteral("The transaction gave up after %1 attempts: documents it read "
+                                            "kept changing.")
+                                 .arg(maxAttempts));
+        if (!self)
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The store closed during a transaction."));
+    }
 }
 
 ListenerRegistration LocalDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext,

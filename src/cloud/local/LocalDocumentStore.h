@@ -16,6 +16,7 @@ class QLockFile;
 namespace orvella::cloud::local {
 
 struct ChangeSet;
+struct ReadVersion;
 class StoreEngine;
 class StoreWorker;
 
@@ -47,6 +48,10 @@ public:
     QCoro::Task<QuerySnapshot> getQuery(Query query) override;
     QCoro::Task<std::int64_t> count(Query query) override;
     QCoro::Task<> commit(WriteBatch batch) override;
+    // Each attempt reads through getDocument() and ends in one job on the store's thread that, in
+    // one SQLite transaction, checks that every document read is unchanged and applies the writes
+    // like commit(); a changed document means contention and another attempt.
+    QCoro::Task<> runTransaction(TransactionBody body, int maxAttempts = 5) override;
     ListenerRegistration listenQuery(Query query, QuerySnapshotHandler onNext, ErrorHandler onError) override;
     ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                         ErrorHandler onError) override;
@@ -59,6 +64,7 @@ private:
     LocalDocumentStore(LocalStoreOptions options, std::unique_ptr<QLockFile> lock,
                        std::unique_ptr<StoreWorker> worker);
     template <typename T> QCoro::Task<T> deliver(QFuture<T> future);
+    QCoro::Task<> apply(WriteBatch batch, QList<ReadVersion> reads);
     ListenerRegistration addListener(std::shared_ptr<Listener> listener);
     void notifyChanged(const ChangeSet &changes);
     void scheduleRun(quint64 id);

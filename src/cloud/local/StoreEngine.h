@@ -19,6 +19,14 @@ struct ChangeSet {
     QSet<QString> documents;   // paths of changed documents
 };
 
+// What a transaction read of a document: the transaction's writes go ahead only if it is still so.
+struct ReadVersion {
+    DocumentPath path;
+    bool exists = false;
+    Timestamp updateTime;
+    ValueMap data;
+};
+
 // The synchronous store on one SQLite connection. Used from one thread at a time.
 //
 // Besides the documents it keeps two kinds of index, both of order-preserving keys (IndexKey):
@@ -35,7 +43,10 @@ public:
     DocumentSnapshot getDocument(const DocumentPath &path);
     QuerySnapshot runQuery(const Query &query);
     std::int64_t count(const Query &query);
-    ChangeSet commit(const WriteBatch &batch, Timestamp now);
+    // Applies the writes in one SQLite transaction. With `reads` (a transaction's commit) it first
+    // checks, in that same transaction, that every document read is unchanged, and throws `aborted`
+    // with nothing written when one is not.
+    ChangeSet commit(const WriteBatch &batch, Timestamp now, const QList<ReadVersion> &reads = {});
     // Every document of every collection, by collection path and id: for a whole-store export.
     QuerySnapshot allDocuments();
 
@@ -64,6 +75,8 @@ private:
     QList<QList<QByteArray>> compositeEntries(const CompositeTable &table, const ValueMap &data);
     void writeIndexEntries(qint64 coll, const QString &collectionGroup, const QString &docId, qint64 rowid,
                            const ValueMap *oldData, const ValueMap *newData);
+
+    void checkUnchanged(const QList<ReadVersion> &reads);
 
     Plan plan(const Query &query, qint64 coll);
     QuerySnapshot execute(const Query &query, bool countOnly, std::int64_t *count);

@@ -45,6 +45,16 @@ public:
         return inner().getQuery(std::move(query));
     }
 
+protected:
+    // Reads inside transactions are document reads too: counted, and refused alike.
+    QCoro::Task<DocumentSnapshot> transactionGet(Transaction &inner, DocumentPath path) override
+    {
+        ++documentReads;
+        if (std::exchange(failNextDocumentRead, false))
+            return failed<DocumentSnapshot>();
+        return answered(inner.get(std::move(path)));
+    }
+
 private:
     QCoro::Task<DocumentSnapshot> answered(QCoro::Task<DocumentSnapshot> read)
     {
