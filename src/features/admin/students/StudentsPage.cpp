@@ -1,0 +1,632 @@
+#include "StudentsPage.h"
+
+#include "AccessCodeDialog.h"
+#include "ParentsDialog.h"
+#include "StudentRow.h"
+#include "StudentsTexts.h"
+#include "cloud/Clock.h"
+#include "core/async/Detached.h"
+#include "core/l10n/LocaleProvider.h"
+#include "core/log/Log.h"
+#include "core/model/DataModel.h"
+#include "core/paging/PagedQuery.h"
+#include "core/state/SchoolContext.h"
+#include "core/state/SchoolDataService.h"
+#include "features/admin/EditModeProvider.h"
+#include "ui/AsyncContent.h"
+#include "ui/ConfirmationDialog.h"
+#include "ui/FloatingActionButton.h"
+#include "ui/MessageBar.h"
+#include "ui/PagedList.h"
+#include "ui/TextBinder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvella::features::admin::students {
+
+namespace {
+
+using Outcome = ui::FormDialog::Outcome;
+
+QString errorText(std::exception_ptr error, const QString &fallback)
+{
+    const QString text = core::async::describe(error);
+    return text.isEmpty() ? fallback : text;
+}
+
+cloud::CollectionPath studentsPath()
+{
+    return cloud::CollectionPath::parse(model::collection::students);
+}
+
+} // namespace
+
+StudentsPage::StudentsPage(AdminScope &scope, QWidget *parent)
+    : QWidget(parent), m_scope(scope), m_texts(new ui::TextBinder(*scope.app.localeProvider, this)),
+      m_codes(*scope.app.store), m_active(new core::PagedQuery(*scope.app.store, 20, this)),
+      m_archived(new core::PagedQuery(*scope.app.store, 20, this))
+{
+    setObjectName(QStringLiteral("studentsPage"));
+    build();
+    connect(&scope.editMode, &EditModeProvider::changed, this, [this] {
+        m_activeList->redrawRows();
+        m_archivedList->redrawRows();
+        redraw();
+    });
+    const auto logFailure = [](const QString &status) {
+        return [status](const QString &error, bool firstPage) {
+            core::log::line((firstPage ? QStringLiteral("Error fetching initial students (%1): %2")
+                                       : QStringLiteral("Error fetching more students (%1): %2"))
+                                .arg(status, error));
+        };
+    };
+    connect(m_active, &core::PagedQuery::failed, this, logFailure(model::studentStatus::active));
+    connect(m_archived, &core::PagedQuery::failed, this, logFailure(model::studentStatus::archived));
+    m_texts->onChange([this] {
+        m_activeList->redrawRows();
+        m_archivedList->redrawRows();
+        redraw();
+    });
+}
+
+StudentsPage::~StudentsPage() = default;
+
+void StudentsPage::build()
+{
+    m_states = new ui::AsyncContent(this);
+    m_content = new QWidget;
+    m_filterBox = new QWidget(m_content);
+    auto *filterCaption = new QLabel(m_filterBox);
+    m_texts->bind(filterCaption, texts::filterByClass);
+    m_filter = new QComboBox(m_filterBox);
+    m_filter->setObjectName(QStringLiteral("classFilter"));
+    m_filter->setMinimumWidth(220);
+    auto *filterLayout = new QVBoxLayout(m_filterBox);
+    filterLayout->setContentsMargins(16, 12, 16, 0);
+    filterLayout->addWidget(filterCaption);
+    filterLayout->addWidget(m_filter);
+
+    m_tabs = new QTabBar(m_content);
+    m_tabs->setObjectName(QStringLiteral("studentTabs"));
+    m_tabs->setExpanding(true);
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(ui::Icons::icon(ui::IconName::People), QString());
+    m_tabs->addTab(ui::Icons::icon(ui::IconName::Archive), QString());
+
+    m_lists = new QStackedWidget(m_content);
+    m_activeList = new ui::PagedList(
+        *m_active, [this](const auto &document, int index) { return makeRow(document, index); });
+    m_activeList->setObjectName(QStringLiteral("activeList"));
+    m_archivedList = new ui::PagedList(
+        *m_archived, [this](const auto &document, int index) { return makeRow(document, index); });
+    m_archivedList->setObjectName(QStringLiteral("archivedList"));
+    m_lists->addWidget(m_activeList);
+    m_lists->addWidget(m_archivedList);
+
+    auto *layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_filterBox);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_lists, 1);
+    m_states->setContent(m_content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_states);
+
+    m_fab = new ui::FloatingActionButton(this);
+    m_fab->setObjectName(QStringLiteral("addStudentButton"));
+    connect(m_fab, &QPushButton::clicked, this, &StudentsPage::addStudent);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { selectTab(Tab(index)); });
+    connect(m_filter, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_filter->itemData(index).toString();
+        if (!id.isEmpty())
+            selectClass(id);
+    });
+}
+
+void StudentsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstStartPending)
+        return;
+    m_firstStartPending = false;
+    core::async::startDetached(start(), QStringLiteral("StudentsPage"));
+}
+
+QCoro::Task<> StudentsPage::start()
+{
+    const core::async::Guard guard(this);
+    m_loading = true;
+    redraw();
+    m_schoolId = m_scope.schoolContext.schoolId();
+    if (!m_schoolId) {
+        core::log::line(QStringLiteral(
+            "CRITICAL ERROR in StudentsPage: School ID is null. Student management will be disabled."));
+        QTimer::singleShot(0, this, [this] {
+            ui::showMessage(this, m_texts->text(texts::schoolIdMissing), ui::MessageKind::Failure,
+                            std::chrono::seconds(10));
+        });
+        m_schoolIdValid = false;
+        m_loading = false;
+        redraw();
+        co_return;
+    }
+    core::log::line(QStringLiteral("StudentsPage: Initialized with School ID: %1").arg(*m_schoolId));
+    m_archived->setQuery(archivedQuery());
+    auto loading = reloadClasses();
+    co_await std::move(loading);
+    if (!guard)
+        co_return;
+    m_schoolIdValid = true;
+    m_loading = false;
+    redraw();
+    readFirstPage(ArchivedTab);
+}
+
+QCoro::Task<> StudentsPage::reloadClasses()
+{
+    const core::async::Guard guard(this);
+    auto reading = m_scope.schoolData.getClasses(*m_schoolId);
+    const QList<cloud::DocumentSnapshot> documents = co_await std::move(reading);
+    if (!guard)
+        co_return;
+    m_classes.clear();
+    for (const cloud::DocumentSnapshot &document : documents)
+        m_classes.append(model::SchoolClass::fromSnapshot(document));
+    redraw();
+}
+
+std::optional<cloud::Query> StudentsPage::activeQuery() const
+{
+    if (!m_schoolId || !m_selectedClassId)
+        return std::nullopt;
+    using cloud::FilterOp;
+    return cloud::Query(studentsPath())
+        .where(model::field::status, FilterOp::Equal, cloud::Value(model::studentStatus::active))
+        .where(model::field::schoolId, FilterOp::Equal, cloud::Value(*m_schoolId))
+        .where(model::field::classId, FilterOp::Equal, cloud::Value(*m_selectedClassId))
+        .orderBy(model::field::classId)
+        .orderBy(model::field::studentName);
+}
+
+cloud::Query StudentsPage::archivedQuery() const
+{
+    using cloud::FilterOp;
+    return cloud::Query(studentsPath())
+        .where(model::field::status, FilterOp::Equal, cloud::Value(model::studentStatus::archived))
+        .where(model::field::schoolId, FilterOp::Equal, cloud::Value(m_schoolId.value_or(QString())))
+        .orderBy(model::field::studentName);
+}
+
+void StudentsPage::readFirstPage(Tab tab)
+{
+    core::async::startDetached(pager(tab).loadFirstPage(), QStringLiteral("StudentsPage"));
+}
+
+void StudentsPage::selectTab(Tab tab)
+{
+    m_tab = tab;
+    redraw();
+    core::PagedQuery &visible = pager(tab);
+    const bool readable = tab == ArchivedTab || m_selectedClassId;
+    if (m_schoolIdValid && readable && visible.documents().isEmpty())
+        readFirstPage(tab);
+}
+
+void StudentsPage::selectClass(const QString &classId)
+{
+    m_selectedClassId = classId;
+    m_active->setQuery(activeQuery());
+    redraw();
+    if (m_tab == ActiveTab)
+        readFirstPage(ActiveTab);
+}
+
+void StudentsPage::reloadVisibleList()
+{
+    pager(m_tab).reset();
+    readFirstPage(m_tab);
+}
+
+void StudentsPage::resetBoth()
+{
+    m_active->reset();
+    m_archived->reset();
+    readFirstPage(ActiveTab);
+    readFirstPage(ArchivedTab);
+}
+
+QString StudentsPage::classNameOf(const model::SchoolClass &schoolClass) const
+{
+    return schoolClass.name.value_or(m_texts->text(texts::unnamedClass));
+}
+
+QString StudentsPage::nameOf(const model::Student &student) const
+{
+    return student.studentName.value_or(m_texts->text(texts::thisStudent));
+}
+
+void StudentsPage::message(const QString &text, ui::MessageKind kind)
+{
+    ui::showMessage(this, text, kind);
+}
+
+QWidget *StudentsPage::makeRow(const cloud::DocumentSnapshot &document, int index)
+{
+    auto *row = new StudentRow(model::Student::fromSnapshot(document), index, m_scope.editMode.isEditMode(),
+                               *m_texts);
+    const model::Student student = row->student();
+    connect(row, &StudentRow::manageCodeRequested, this, [this, document] { openAccessCode(document); });
+    connect(row, &StudentRow::parentsRequested, this, [this, document] { openParents(document); });
+    connect(row, &StudentRow::editRequested, this, [this, student] { editStudent(student); });
+    connect(row, &StudentRow::archiveRequested, this, [this, student] { archiveStudent(student); });
+    connect(row, &StudentRow::unarchiveRequested, this, [this, student] { unarchiveStudent(student); });
+    connect(row, &StudentRow::deleteRequested, this, [this, student] { deleteStudent(student); });
+    return row;
+}
+
+void StudentsPage::redraw()
+{
+    const ui::TextBinder &t = *m_texts;
+    if (m_loading)
+        m_states->showLoading();
+    else if (!m_schoolIdValid)
+        m_states->showError(t(texts::unavailable));
+    else
+        m_states->showContent();
+
+    m_tabs->setTabText(ActiveTab, t(texts::activeTab));
+    m_tabs->setTabText(ArchivedTab, t(texts::archivedTab));
+    m_tabs->setCurrentIndex(m_tab);
+    m_lists->setCurrentIndex(m_tab);
+    m_filterBox->setVisible(m_tab == ActiveTab);
+
+    const QSignalBlocker blocker(m_filter);
+    m_filter->clear();
+    m_filter->setPlaceholderText(t(texts::filterHint));
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes))
+        m_filter->addItem(classNameOf(schoolClass), schoolClass.id);
+    m_filter->setCurrentIndex(m_selectedClassId ? m_filter->findData(*m_selectedClassId) : -1);
+
+    const QString noStudents = t(texts::noStudents);
+    m_activeList->setEmptyText(!m_schoolIdValid     ? t(texts::listUnavailable)
+                               : !m_selectedClassId ? t(texts::selectClassToView)
+                                                    : noStudents.arg(model::studentStatus::active));
+    m_archivedList->setEmptyText(m_schoolIdValid ? noStudents.arg(model::studentStatus::archived)
+                                                 : t(texts::listUnavailable));
+
+    const bool editMode = m_scope.editMode.isEditMode();
+    m_fab->setVisible(m_tab == ActiveTab && !m_loading && m_schoolIdValid);
+    m_fab->setEnabled(editMode);
+    m_fab->setLabel(!editMode            ? t(texts::disabledInViewMode)
+                    : !m_selectedClassId ? t(texts::selectClassToAdd)
+                                         : t(texts::addNewStudent));
+    m_fab->setMuted(!editMode || !m_selectedClassId);
+}
+
+QComboBox *StudentsPage::classPicker(const std::optional<QString> &selected) const
+{
+    auto *picker = new QComboBox;
+    picker->setObjectName(QStringLiteral("classPicker"));
+    picker->setPlaceholderText(m_texts->text(texts::chooseClass));
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes))
+        picker->addItem(classNameOf(schoolClass), schoolClass.id);
+    picker->setCurrentIndex(selected ? picker->findData(*selected) : -1);
+    return picker;
+}
+
+// Adding ------------------------------------------------------------------------------------------
+
+void StudentsPage::addStudent()
+{
+    if (!m_schoolIdValid) {
+        message(m_texts->text(texts::addMissingConfiguration));
+        return;
+    }
+    if (!m_selectedClassId) {
+        message(m_texts->text(texts::selectClassFirst));
+        return;
+    }
+    const QString classId = *m_selectedClassId;
+    QString className = m_texts->text(texts::unnamedClass);
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
+        if (schoolClass.id == classId)
+            className = classNameOf(schoolClass);
+    }
+    auto *dialog = new ui::FormDialog(*m_scope.app.localeProvider, this);
+    dialog->setObjectName(QStringLiteral("addStudentDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(texts::addNewStudent);
+    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, texts::nameHint);
+    auto *classBox = new QLineEdit(className);
+    classBox->setObjectName(QStringLiteral("addingToClassField"));
+    classBox->setReadOnly(true);
+    dialog->addWidget(classBox, &texts::addingToClass);
+    dialog->addCancelButton(texts::cancel);
+    dialog->setPrimaryButton("saveStudentButton", texts::saveStudent, [this, name, classId, className] {
+        return saveNewStudent(name->text(), classId, className);
+    });
+    dialog->open();
+}
+
+QCoro::Task<ui::FormDialog::Outcome> StudentsPage::saveNewStudent(QString name, QString classId,
+                                                                  QString className)
+{
+    const core::async::Guard guard(this);
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        message(m_texts->text(texts::enterName));
+        co_return Outcome::Stay;
+    }
+    const QString schoolId = *m_schoolId;
+    const QString fallback = m_texts->text(texts::errorAdding);
+    std::optional<QString> failure;
+    try {
+        auto generating = m_codes.generate(schoolId);
+        const QString code = co_await std::move(generating);
+        const cloud::Timestamp now = m_scope.app.clock->now();
+        model::Student student;
+        student.studentName = name;
+        student.classId = classId;
+        student.className = className;
+        student.studentAccessCode = code;
+        student.studentCodeGeneratedAt = now;
+        student.createdAt = now;
+        student.status = model::studentStatus::active;
+        student.schoolId = schoolId;
+        auto adding = m_scope.app.store->add(studentsPath(), student.toFields());
+        co_await std::move(adding);
+        core::log::line(QStringLiteral("Student '%1' added successfully to class '%2' for school '%3'.")
+                            .arg(name, className, schoolId));
+    } catch (...) {
+        failure = errorText(std::current_exception(), fallback);
+    }
+    if (!guard)
+        co_return Outcome::Close;
+    if (failure)
+        message(*failure);
+    else
+        reloadVisibleList();
+    co_return Outcome::Close;
+}
+
+// Editing -----------------------------------------------------------------------------------------
+
+void StudentsPage::editStudent(const model::Student &student)
+{
+    if (!m_schoolIdValid) {
+        message(m_texts->text(texts::editMissingConfiguration));
+        return;
+    }
+    if (m_classes.isEmpty()) {
+        message(m_texts->text(texts::classesLoading));
+        core::async::startDetached(reloadClasses(), QStringLiteral("StudentsPage"));
+        return;
+    }
+    auto *dialog = new ui::FormDialog(*m_scope.app.localeProvider, this);
+    dialog->setObjectName(QStringLiteral("editStudentDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(texts::editTitle);
+    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, texts::nameHint);
+    name->setText(student.studentName.value_or(QString()));
+    QComboBox *picker = classPicker(student.classId);
+    dialog->addWidget(picker, &texts::selectClass);
+    dialog->addCancelButton(texts::cancel);
+    dialog->setPrimaryButton("saveChangesButton", texts::saveChanges, [this, student, name, picker] {
+        return saveEdit(student, name->text(), picker->currentData().toString());
+    });
+    dialog->open();
+}
+
+QCoro::Task<ui::FormDialog::Outcome> StudentsPage::saveEdit(model::Student student, QString name,
+                                                            QString classId)
+{
+    const core::async::Guard guard(this);
+    name = name.trimmed();
+    if (name.isEmpty() || classId.isEmpty()) {
+        message(m_texts->text(texts::enterNameAndClass));
+        co_return Outcome::Stay;
+    }
+    QString className = m_texts->text(texts::unnamedClass);
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
+        if (schoolClass.id == classId)
+            className = classNameOf(schoolClass);
+    }
+    const QString fallback = m_texts->text(texts::errorUpdating);
+    std::optional<QString> failure;
+    try {
+        auto updating =
+            m_scope.app.store->update(studentsPath().document(student.id),
+                                      {{model::field::studentName, cloud::Value(name)},
+                                       {model::field::studentNameLower, cloud::Value(name.toLower())},
+                                       {model::field::classId, cloud::Value(classId)},
+                                       {model::field::className, cloud::Value(className)}});
+        co_await std::move(updating);
+        core::log::line(QStringLiteral("Student '%1' updated successfully.")
+                            .arg(student.studentName.value_or(QString())));
+    } catch (...) {
+        failure = errorText(std::current_exception(), fallback);
+    }
+    if (!guard)
+        co_return Outcome::Close;
+    if (failure)
+        message(*failure);
+    else
+        reloadVisibleList();
+    co_return Outcome::Close;
+}
+
+// Archiving, unarchiving, deleting ----------------------------------------------------------------
+
+void StudentsPage::archiveStudent(const model::Student &student)
+{
+    if (!m_schoolIdValid) {
+        message(m_texts->text(texts::actionNotAllowed));
+        return;
+    }
+    const ui::TextBinder &t = *m_texts;
+    ui::ConfirmationDialog::ask(this,
+                                {t(texts::archiveTitle), t(texts::archiveText).arg(nameOf(student)),
+                                 t(texts::archiveStudent), t(texts::cancel), false},
+                                [this, student](bool confirmed) {
+                                    if (confirmed)
+                                        core::async::startDetached(archive(student),
+                                                                   QStringLiteral("StudentsPage"));
+                                });
+}
+
+QCoro::Task<> StudentsPage::archive(model::Student student)
+{
+    const core::async::Guard guard(this);
+    const QString name = nameOf(student);
+    std::optional<QString> failure;
+    try {
+        auto updating =
+            m_scope.app.store->update(studentsPath().document(student.id),
+                                      {{model::field::status, cloud::Value(model::studentStatus::archived)},
+                                       {model::field::archivedAt, cloud::Value(m_scope.app.clock->now())}});
+        co_await std::move(updating);
+    } catch (...) {
+        failure = errorText(std::current_exception(), m_texts->text(texts::errorArchiving).arg(name));
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        message(*failure);
+        co_return;
+    }
+    message(m_texts->text(texts::archived).arg(name), ui::MessageKind::Removal);
+    resetBoth();
+}
+
+void StudentsPage::unarchiveStudent(const model::Student &student)
+{
+    if (!m_schoolIdValid) {
+        message(m_texts->text(texts::actionNotAllowed));
+        return;
+    }
+    if (m_classes.isEmpty()) {
+        message(m_texts->text(texts::unarchiveClassesLoading));
+        core::async::startDetached(reloadClasses(), QStringLiteral("StudentsPage"));
+        return;
+    }
+    auto *dialog = new ui::FormDialog(*m_scope.app.localeProvider, this);
+    dialog->setObjectName(QStringLiteral("unarchiveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString name = nameOf(student);
+    ui::TextBinder *t = m_texts;
+    dialog->setTitle([t, name] { return t->text(texts::unarchiveTitle).arg(name); });
+    dialog->addText([t] { return t->text(texts::unarchiveText); });
+    QComboBox *picker = classPicker(std::nullopt);
+    dialog->addWidget(picker, &texts::assignToClass);
+    dialog->addCancelButton(texts::cancel);
+    dialog->setPrimaryButton("unarchiveButton", texts::unarchiveAndAssign, [this, student, picker] {
+        return unarchive(student, picker->currentData().toString());
+    });
+    dialog->setPrimaryEnabled(false);
+    connect(picker, &QComboBox::currentIndexChanged, dialog,
+            [dialog](int index) { dialog->setPrimaryEnabled(index >= 0); });
+    dialog->open();
+}
+
+QCoro::Task<ui::FormDialog::Outcome> StudentsPage::unarchive(model::Student student, QString classId)
+{
+    const core::async::Guard guard(this);
+    const QString name = nameOf(student);
+    QString className = m_texts->text(texts::unnamedClass);
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
+        if (schoolClass.id == classId)
+            className = classNameOf(schoolClass);
+    }
+    std::optional<QString> failure;
+    try {
+        auto updating =
+            m_scope.app.store->update(studentsPath().document(student.id),
+                                      {{model::field::status, cloud::Value(model::studentStatus::active)},
+                                       {model::field::classId, cloud::Value(classId)},
+                                       {model::field::className, cloud::Value(className)},
+                                       {model::field::archivedAt, cloud::Value::deleteField()}});
+        co_await std::move(updating);
+        core::log::line(QStringLiteral("Student '%1' unarchived to class '%2'.").arg(name, className));
+    } catch (...) {
+        failure = errorText(std::current_exception(), m_texts->text(texts::errorUnarchiving));
+    }
+    if (!guard)
+        co_return Outcome::Close;
+    if (failure) {
+        message(*failure);
+    } else {
+        message(m_texts->text(texts::unarchived).arg(name), ui::MessageKind::Success);
+        resetBoth();
+    }
+    co_return Outcome::Close;
+}
+
+void StudentsPage::deleteStudent(const model::Student &student)
+{
+    if (!m_schoolIdValid) {
+        message(m_texts->text(texts::actionNotAllowed));
+        return;
+    }
+    const ui::TextBinder &t = *m_texts;
+    ui::ConfirmationDialog::ask(this,
+                                {t(texts::deleteTitle), t(texts::deleteText).arg(nameOf(student)),
+                                 t(texts::deletePermanently), t(texts::cancel), true},
+                                [this, student](bool confirmed) {
+                                    if (confirmed)
+                                        core::async::startDetached(remove(student),
+                                                                   QStringLiteral("StudentsPage"));
+                                });
+}
+
+QCoro::Task<> StudentsPage::remove(model::Student student)
+{
+    const core::async::Guard guard(this);
+    const QString name = nameOf(student);
+    std::optional<QString> failure;
+    try {
+        auto deleting = m_scope.app.store->remove(studentsPath().document(student.id));
+        co_await std::move(deleting);
+        core::log::line(QStringLiteral("Archived student '%1' PERMANENTLY DELETED successfully.").arg(name));
+    } catch (...) {
+        failure = errorText(std::current_exception(), m_texts->text(texts::errorDeleting).arg(name));
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        message(*failure);
+        co_return;
+    }
+    message(m_texts->text(texts::deleted).arg(name), ui::MessageKind::Removal);
+    m_archived->reset();
+    readFirstPage(ArchivedTab);
+}
+
+// Access code and parents -------------------------------------------------------------------------
+
+void StudentsPage::openAccessCode(const cloud::DocumentSnapshot &document)
+{
+    if (!m_schoolIdValid) {
+        message(m_texts->text(texts::actionNotAllowed));
+        return;
+    }
+    auto *dialog = new AccessCodeDialog(m_scope.app, m_codes, m_schoolId, document, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void StudentsPage::openParents(const cloud::DocumentSnapshot &document)
+{
+    auto *dialog = new ParentsDialog(m_scope.app, m_schoolId.value_or(QString()), document, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ParentsDialog::parentDeleted, this, &StudentsPage::reloadVisibleList);
+    dialog->open();
+}
+
+} // namespace orvella::features::admin::students
