@@ -53,11 +53,18 @@ void SchoolDataService::clear()
 
 QCoro::Task<QList<cloud::DocumentSnapshot>> SchoolDataService::get(ListKind kind, QString schoolId)
 {
+    auto reading = read(kind, std::move(schoolId));
+    ListRead answer = co_await std::move(reading);
+    co_return std::move(answer.documents);
+}
+
+QCoro::Task<SchoolDataService::ListRead> SchoolDataService::read(ListKind kind, QString schoolId)
+{
     const QString name = listName(kind);
     if (m_cachedSchoolId == schoolId && m_lists.at(kind)) {
         log::line(QStringLiteral("CACHE HIT: Returning cached ") + name + QStringLiteral(" for school: ") +
                   schoolId);
-        co_return *m_lists.at(kind);
+        co_return ListRead{*m_lists.at(kind)};
     }
     log::line(QStringLiteral("CACHE MISS: Fetching ") + name +
               QStringLiteral(" from Firestore for school: ") + schoolId);
@@ -71,11 +78,11 @@ QCoro::Task<QList<cloud::DocumentSnapshot>> SchoolDataService::get(ListKind kind
     } catch (...) {
         log::line(QStringLiteral("Error fetching ") + name + QStringLiteral(" for cache: ") +
                   async::describe(std::current_exception()));
-        co_return QList<cloud::DocumentSnapshot>{};
+        co_return ListRead{{}, true};
     }
     // A clear() during the query means the lists changed meanwhile: answer, but keep nothing.
     if (!self || generation != m_generation)
-        co_return result;
+        co_return ListRead{result};
     // One school at a time: lists of the school held before must not be answered for this one.
     if (m_cachedSchoolId != schoolId) {
         for (auto &list : m_lists)
@@ -83,7 +90,7 @@ QCoro::Task<QList<cloud::DocumentSnapshot>> SchoolDataService::get(ListKind kind
         m_cachedSchoolId = schoolId;
     }
     m_lists.at(kind) = result;
-    co_return result;
+    co_return ListRead{result};
 }
 
 cloud::Query SchoolDataService::queryFor(ListKind kind, const QString &schoolId)

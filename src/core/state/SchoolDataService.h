@@ -19,8 +19,19 @@ namespace orvella::core {
 class SchoolDataService : public QObject {
     Q_OBJECT
 public:
+    enum ListKind { Classes, Subjects, Teachers, ListCount };
+
+    // An answer that tells a failed read from an empty list, for callers that would otherwise
+    // write the empty list back (a class's subject assignment).
+    struct ListRead {
+        QList<cloud::DocumentSnapshot> documents;
+        bool failed = false;
+    };
+
     // `store` must outlive the service.
     explicit SchoolDataService(cloud::DocumentStore &store, QObject *parent = nullptr);
+
+    QCoro::Task<ListRead> read(ListKind kind, QString schoolId);
 
     QCoro::Task<QList<cloud::DocumentSnapshot>> getClasses(QString schoolId);  // by name
     QCoro::Task<QList<cloud::DocumentSnapshot>> getSubjects(QString schoolId); // by name
@@ -31,7 +42,6 @@ Q_SIGNALS:
     void cleared();
 
 private:
-    enum ListKind { Classes, Subjects, Teachers, ListCount };
     QCoro::Task<QList<cloud::DocumentSnapshot>> get(ListKind kind, QString schoolId);
     static cloud::Query queryFor(ListKind kind, const QString &schoolId);
 

@@ -116,6 +116,25 @@ TEST_F(SchoolDataServiceTest, AFailedQueryAnswersEmptyAndIsNotKept)
               QStringLiteral("CACHE MISS: Fetching subjects from Firestore for school: AAA"));
 }
 
+TEST_F(SchoolDataServiceTest, ReadTellsAFailedQueryFromAnEmptyList)
+{
+    m_counting->failNextQuery = true;
+    const SchoolDataService::ListRead failed =
+        await(service().read(SchoolDataService::Subjects, QStringLiteral("AAA")));
+    EXPECT_TRUE(failed.failed);
+    EXPECT_TRUE(failed.documents.isEmpty());
+
+    const SchoolDataService::ListRead empty =
+        await(service().read(SchoolDataService::Subjects, QStringLiteral("NON")));
+    EXPECT_FALSE(empty.failed);
+    EXPECT_TRUE(empty.documents.isEmpty());
+    // An answer from memory is no failure either.
+    const SchoolDataService::ListRead cached =
+        await(service().read(SchoolDataService::Subjects, QStringLiteral("NON")));
+    EXPECT_FALSE(cached.failed);
+    EXPECT_EQ(m_counting->queries, 2);
+}
+
 TEST_F(SchoolDataServiceTest, HoldsOneSchoolAtATime)
 {
     EXPECT_EQ(names(await(service().getClasses(QStringLiteral("AAA")))).size(), 2);
