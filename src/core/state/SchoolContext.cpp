@@ -8,9 +8,19 @@
 
 namespace orvella::core {
 
-SchoolContext::SchoolContext(cloud::DocumentStore &store, cloud::AuthBackend &auth)
-    : m_store(store), m_auth(auth)
+SchoolContext::SchoolContext(cloud::DocumentStore &store, cloud::AuthBackend &auth, QObject *parent)
+    : QObject(parent), m_store(store), m_auth(auth)
 {
+    connect(&m_auth, &cloud::AuthBackend::authStateChanged, this, &SchoolContext::followAuthState);
+}
+
+void SchoolContext::followAuthState()
+{
+    const std::optional<cloud::AuthUser> user = m_auth.currentUser();
+    const std::optional<QString> uid = user ? std::optional<QString>(user->uid) : std::nullopt;
+    // The same account again (a refreshed sign-in) keeps its school.
+    if (uid != m_uid)
+        reset();
 }
 
 QCoro::Task<> SchoolContext::loadSchoolId()
@@ -23,7 +33,9 @@ QCoro::Task<> SchoolContext::loadSchoolId()
         co_return;
     }
     m_loading = true;
-    const quint64 generation = m_generation;
+    m_uid = user->uid;
+    // A reset while the read is under way belongs to a sign-out: its result is stale then.
+    const async::Guard guard(this, m_generation);
     std::optional<QString> schoolId;
     try {
         const cloud::DocumentPath path =
@@ -38,8 +50,7 @@ QCoro::Task<> SchoolContext::loadSchoolId()
         log::line(QStringLiteral("SchoolContext: Error loading school id: ") +
                   async::describe(std::current_exception()));
     }
-    // A reset while the read was under way belongs to a sign-out: this result is stale.
-    if (generation != m_generation)
+    if (!guard)
         co_return;
     m_schoolId = schoolId;
     m_loading = false;
@@ -48,8 +59,9 @@ QCoro::Task<> SchoolContext::loadSchoolId()
 
 void SchoolContext::reset()
 {
-    ++m_generation;
+    m_generation.advance();
     m_schoolId.reset();
+    m_uid.reset();
     m_loading = false;
     m_initialized = false;
 }

@@ -3,6 +3,8 @@
 #include "StateFixture.h"
 #include "core/log/LogCapture.h"
 
+#include <memory>
+
 namespace orvella::core::test {
 namespace {
 
@@ -10,7 +12,7 @@ class SchoolContextTest : public StateTest {
 public:
     // Signs in an administrator whose profile holds `prefix` (no field when none, no profile at all
     // when `withProfile` is false) and loads the context once.
-    SchoolContext loadedFor(const std::optional<Value> &prefix, bool withProfile = true)
+    std::unique_ptr<SchoolContext> loadedFor(const std::optional<Value> &prefix, bool withProfile = true)
     {
         ValueMap profile{{m::field::role, m::role::admin}};
         if (prefix)
@@ -18,8 +20,8 @@ public:
         const QString email = QStringLiteral("admin%1@school.test").arg(++m_accounts);
         addAccount(email, withProfile ? profile : ValueMap{});
         signIn(email);
-        SchoolContext context(*m_counting, auth());
-        await(context.loadSchoolId());
+        auto context = std::make_unique<SchoolContext>(*m_counting, auth());
+        await(context->loadSchoolId());
         return context;
     }
 
@@ -46,19 +48,19 @@ TEST_F(SchoolContextTest, AcceptsOnlyThreeUpperCaseLettersOrDigits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const SchoolContext context = loadedFor(c.prefix);
-        EXPECT_EQ(context.schoolId(), c.expected);
-        EXPECT_TRUE(context.isInitialized());
-        EXPECT_FALSE(context.isLoading());
+        const auto context = loadedFor(c.prefix);
+        EXPECT_EQ(context->schoolId(), c.expected);
+        EXPECT_TRUE(context->isInitialized());
+        EXPECT_FALSE(context->isLoading());
         signOut();
     }
 }
 
 TEST_F(SchoolContextTest, MissingProfileOrFailedReadLeavesNoSchool)
 {
-    const SchoolContext withoutProfile = loadedFor(std::nullopt, false);
-    EXPECT_EQ(withoutProfile.schoolId(), std::nullopt);
-    EXPECT_TRUE(withoutProfile.isInitialized());
+    const auto withoutProfile = loadedFor(std::nullopt, false);
+    EXPECT_EQ(withoutProfile->schoolId(), std::nullopt);
+    EXPECT_TRUE(withoutProfile->isInitialized());
     signOut();
 
     addAccount(QStringLiteral("a@school.test"), {{m::field::schoolPrefix, QStringLiteral("AB1")}});
@@ -119,6 +121,51 @@ TEST_F(SchoolContextTest, ResetDuringALoadDropsItsResult)
     auto stale = context.loadSchoolId();
     context.reset();
     signOut();
+    await(std::move(stale));
+    EXPECT_EQ(context.schoolId(), std::nullopt);
+    EXPECT_FALSE(context.isInitialized());
+    EXPECT_FALSE(context.isLoading());
+}
+
+TEST_F(SchoolContextTest, AnySignOutOrOtherAccountForgetsTheSchool)
+{
+    addAccount(QStringLiteral("a@school.test"), {{m::field::schoolPrefix, QStringLiteral("AB1")}});
+    addAccount(QStringLiteral("b@school.test"), {{m::field::schoolPrefix, QStringLiteral("CD2")}});
+    SchoolContext context(*m_counting, auth());
+
+    // Loaded while nobody was signed in: the next sign-in reads the profile.
+    await(context.loadSchoolId());
+    ASSERT_TRUE(context.isInitialized());
+    signIn(QStringLiteral("a@school.test"));
+    EXPECT_FALSE(context.isInitialized());
+    await(context.loadSchoolId());
+    EXPECT_EQ(context.schoolId(), QStringLiteral("AB1"));
+
+    // The same account signing in again keeps its school.
+    signIn(QStringLiteral("a@school.test"));
+    EXPECT_EQ(context.schoolId(), QStringLiteral("AB1"));
+
+    // Signed out by the account service itself, not by the panel.
+    signOut();
+    EXPECT_EQ(context.schoolId(), std::nullopt);
+    EXPECT_FALSE(context.isInitialized());
+
+    // Another account replacing the first without a sign-out in between.
+    signIn(QStringLiteral("a@school.test"));
+    await(context.loadSchoolId());
+    signIn(QStringLiteral("b@school.test"));
+    EXPECT_EQ(context.schoolId(), std::nullopt);
+    await(context.loadSchoolId());
+    EXPECT_EQ(context.schoolId(), QStringLiteral("CD2"));
+
+    // A sign-out while the profile is being read drops what the read finds.
+    signOut();
+    signIn(QStringLiteral("a@school.test"));
+    setStoreDelay(std::chrono::milliseconds(200));
+    auto stale = context.loadSchoolId();
+    EXPECT_TRUE(context.isLoading());
+    signOut();
+    EXPECT_FALSE(context.isLoading());
     await(std::move(stale));
     EXPECT_EQ(context.schoolId(), std::nullopt);
     EXPECT_FALSE(context.isInitialized());
