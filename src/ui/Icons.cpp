@@ -22,6 +22,7 @@ namespace {
 struct Entry {
     IconName name;
     const char *file;
+    bool directional = false; // drawn for left-to-right; mirrored for right-to-left
 };
 
 constexpr std::array entries{
@@ -45,7 +46,7 @@ constexpr std::array entries{
     Entry{IconName::Lock, "lock"},
     Entry{IconName::Eye, "eye"},
     Entry{IconName::EyeOff, "eye-off"},
-    Entry{IconName::SignOut, "sign-out"},
+    Entry{IconName::SignOut, "sign-out", true},
     Entry{IconName::Clock, "clock"},
     Entry{IconName::Error, "error"},
     Entry{IconName::Student, "student"},
@@ -60,18 +61,34 @@ constexpr std::array entries{
     Entry{IconName::Delete, "delete"},
     Entry{IconName::Close, "close"},
     Entry{IconName::Language, "language"},
+    Entry{IconName::Add, "add"},
+    Entry{IconName::Edit, "edit"},
+    Entry{IconName::Copy, "copy"},
+    Entry{IconName::Key, "key"},
+    Entry{IconName::Unarchive, "unarchive"},
+    Entry{IconName::Person, "person"},
+    Entry{IconName::Sync, "sync"},
+    Entry{IconName::Subject, "subject"},
+    Entry{IconName::DeleteForever, "delete-forever"},
+    Entry{IconName::ResetPassword, "reset-password"},
 };
 
-const char *fileOf(IconName name)
+const Entry *entryOf(IconName name)
 {
     for (const Entry &entry : entries) {
         if (entry.name == name)
-            return entry.file;
+            return &entry;
     }
-    return "error";
+    return nullptr;
 }
 
-QIcon render(IconName name, const QColor &colour)
+const char *fileOf(IconName name)
+{
+    const Entry *entry = entryOf(name);
+    return entry ? entry->file : "error";
+}
+
+QIcon render(IconName name, const QColor &colour, bool mirrored)
 {
     static const bool resourcesReady = (initIconResources(), true);
     Q_UNUSED(resourcesReady);
@@ -92,7 +109,8 @@ QIcon render(IconName name, const QColor &colour)
         painter.setOpacity(colour.alphaF());
         renderer.render(&painter);
         painter.end();
-        icon.addPixmap(pixmap);
+        // Flipped after drawing, so both directions have exactly the same pixels.
+        icon.addPixmap(mirrored ? QPixmap::fromImage(pixmap.toImage().mirrored(true, false)) : pixmap);
     }
     return icon;
 }
@@ -112,17 +130,24 @@ QList<IconName> Icons::all()
     return names;
 }
 
-QIcon Icons::icon(IconName name, const QColor &colour)
+bool Icons::isDirectional(IconName name)
+{
+    const Entry *entry = entryOf(name);
+    return entry && entry->directional;
+}
+
+QIcon Icons::icon(IconName name, const QColor &colour, Qt::LayoutDirection direction)
 {
     // Pixmaps must go before the application object does.
     static QHash<QPair<int, QRgb>, QIcon> cache;
     static const bool cleanupRegistered = (qAddPostRoutine([] { cache.clear(); }), true);
     Q_UNUSED(cleanupRegistered);
-    const auto key = qMakePair(static_cast<int>(name), colour.rgba());
+    const bool mirrored = direction == Qt::RightToLeft && isDirectional(name);
+    const auto key = qMakePair(static_cast<int>(name) * 2 + (mirrored ? 1 : 0), colour.rgba());
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    QIcon icon = render(name, colour);
+    QIcon icon = render(name, colour, mirrored);
     cache.insert(key, icon);
     return icon;
 }

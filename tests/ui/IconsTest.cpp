@@ -53,6 +53,24 @@ TEST(IconsTest, FilledRailIconsCoverMoreThanTheirOutlines)
     }
 }
 
+TEST(IconsTest, OnlyIconsThatPointSomewhereAreMirroredRightToLeft)
+{
+    const QList<IconName> directional{IconName::SignOut};
+    for (const IconName name : Icons::all()) {
+        SCOPED_TRACE(Icons::resourcePath(name).toStdString());
+        EXPECT_EQ(Icons::isDirectional(name), directional.contains(name));
+        const QImage leftToRight = Icons::icon(name, Theme::error).pixmap(48, 48).toImage();
+        const QImage rightToLeft = Icons::icon(name, Theme::error, Qt::RightToLeft).pixmap(48, 48).toImage();
+        EXPECT_EQ(Icons::icon(name, Theme::error, Qt::LeftToRight).pixmap(48, 48).toImage(), leftToRight);
+        if (Icons::isDirectional(name)) {
+            EXPECT_NE(rightToLeft, leftToRight);
+            EXPECT_EQ(rightToLeft, leftToRight.mirrored(true, false));
+        } else {
+            EXPECT_EQ(rightToLeft, leftToRight);
+        }
+    }
+}
+
 TEST(ThemeTest, RegistersTheArabicFontWhenTheResourceIsThere)
 {
     const bool available = QFile::exists(QStringLiteral(":/fonts/NotoNaskhArabic-Regular.ttf")) &&
