@@ -4,6 +4,7 @@
 #include "cloud/AuthBackend.h"
 #include "cloud/CloudError.h"
 #include "core/async/Detached.h"
+#include "core/async/Guard.h"
 #include "core/device/PreferenceStore.h"
 #include "core/device/RememberedLogin.h"
 #include "core/device/SecureCredentialStore.h"
@@ -33,15 +34,25 @@ AuthService::AuthService(cloud::AuthBackend &auth, cloud::DocumentStore &store,
 {
 }
 
-QString AuthService::message(const core::LocalizedText &text) const
+core::AppLocalizations AuthService::localizations() const
 {
-    return core::pickText(text, m_localizations ? m_localizations()
-                                                : core::AppLocalizations::load(QStringLiteral("en")));
+    return m_localizations ? m_localizations() : core::AppLocalizations::load(QStringLiteral("en"));
+}
+
+bool AuthService::takePasswordNotRememberedNotice()
+{
+    if (m_passwordNotice != PasswordNotice::Pending)
+        return false;
+    m_passwordNotice = PasswordNotice::Given;
+    return true;
 }
 
 QCoro::Task<QString> AuthService::signIn(QString email, QString password, bool rememberMe)
 {
     line(QStringLiteral("AuthService: Attempting signIn for email: ") + email);
+    // Read before the wait, so that the answer needs nothing of the service afterwards.
+    const core::AppLocalizations l10n = localizations();
+    const auto message = [&l10n](const core::LocalizedText &text) { return core::pickText(text, l10n); };
     std::exception_ptr failure;
     try {
         auto steps = signInSteps(email, std::move(password), rememberMe);
@@ -69,14 +80,19 @@ QCoro::Task<QString> AuthService::signIn(QString email, QString password, bool r
 
 QCoro::Task<> AuthService::signInSteps(QString email, QString password, bool rememberMe)
 {
+    const core::async::Guard guard(this);
     auto signingIn = m_auth->signIn(email, password);
     co_await std::move(signingIn);
     line(QStringLiteral("AuthService: Login Successful for: ") + email);
+    if (!guard)
+        co_return;
     // Storing the credentials and the push set-up are not authentication failures: wrap whatever
     // they throw so that the caller reports it as a general error.
     try {
         auto saving = storeCredentials(rememberMe, email, std::move(password));
         co_await std::move(saving);
+        if (!guard)
+            co_return;
         m_push.setupPushNotifications();
     } catch (const cloud::CloudError &error) {
         throw std::runtime_error(error.message().toStdString());
@@ -96,11 +112,19 @@ QCoro::Task<> AuthService::saveCredentials(bool rememberMe, QString email, QStri
 
 QCoro::Task<> AuthService::storeCredentials(bool rememberMe, QString email, QString password)
 {
+    const core::async::Guard guard(this);
     const core::RememberedLogin remembered(*m_preferences, *m_secure);
     if (rememberMe) {
         auto remembering = remembered.remember(std::move(email), std::move(password));
-        co_await std::move(remembering);
-        line(QStringLiteral("AuthService: Credentials SAVED."));
+        const bool passwordKept = co_await std::move(remembering);
+        if (passwordKept) {
+            line(QStringLiteral("AuthService: Credentials SAVED."));
+            co_return;
+        }
+        line(QStringLiteral("AuthService: Email SAVED; password NOT saved (no secure credential store "
+                            "took it)."));
+        if (guard && m_passwordNotice == PasswordNotice::None)
+            m_passwordNotice = PasswordNotice::Pending;
     } else {
         auto forgetting = remembered.forget();
         co_await std::move(forgetting);
@@ -111,6 +135,7 @@ QCoro::Task<> AuthService::storeCredentials(bool rememberMe, QString email, QStr
 QCoro::Task<> AuthService::signOut()
 {
     line(QStringLiteral("AuthService: Attempting signOut..."));
+    cloud::AuthBackend *const auth = m_auth; // outlives the service
     std::exception_ptr failure;
     try {
         auto steps = signOutSteps();
@@ -122,7 +147,7 @@ QCoro::Task<> AuthService::signOut()
     line(QStringLiteral("AuthService: Error during signOut: ") + core::async::describe(failure));
     // Whatever failed, the user asked to leave: sign out of the account service all the same.
     try {
-        auto signingOut = m_auth->signOut();
+        auto signingOut = auth->signOut();
         co_await std::move(signingOut);
     } catch (...) {
         line(QStringLiteral("AuthService: Error during signOut: ") +
@@ -132,19 +157,22 @@ QCoro::Task<> AuthService::signOut()
 
 QCoro::Task<> AuthService::signOutSteps()
 {
+    cloud::AuthBackend *const auth = m_auth; // outlives the service
     const bool rememberMe = m_preferences->flag(core::preferenceKey::rememberMe);
     line(QStringLiteral("AuthService: Remember Me status on logout: ") + boolText(rememberMe));
     if (!rememberMe) {
         auto clearing = storeCredentials(false, {}, {});
         co_await std::move(clearing);
     }
-    auto signingOut = m_auth->signOut();
+    auto signingOut = auth->signOut();
     co_await std::move(signingOut);
     line(QStringLiteral("AuthService: User signed out successfully."));
 }
 
 QCoro::Task<QString> AuthService::sendPasswordReset(QString email)
 {
+    const core::AppLocalizations l10n = localizations();
+    const auto message = [&l10n](const core::LocalizedText &text) { return core::pickText(text, l10n); };
     std::exception_ptr failure;
     try {
         auto sending = m_auth->sendPasswordResetEmail(std::move(email));

@@ -33,7 +33,7 @@ class AuthService : public QObject {
     Q_OBJECT
 public:
     // Every reference must outlive the service. `localizations` gives the language of the returned
-    // messages at the time of the call.
+    // messages, read when an operation starts.
     AuthService(cloud::AuthBackend &auth, cloud::DocumentStore &store, core::PreferenceStore &preferences,
                 core::SecureCredentialStore &secure, std::function<core::AppLocalizations()> localizations,
                 QObject *parent = nullptr);
@@ -44,8 +44,14 @@ public:
     QCoro::Task<QString> sendPasswordReset(QString email);
     QCoro::Task<RememberedCredentials> readRememberedCredentials();
 
+    // True once per run: the first time it is asked after a "Remember Me" whose password this
+    // machine could not keep (no secure credential store). The caller tells the user.
+    bool takePasswordNotRememberedNotice();
+
 private:
-    QString message(const core::LocalizedText &text) const;
+    enum class PasswordNotice { None, Pending, Given };
+
+    core::AppLocalizations localizations() const;
     QCoro::Task<> signInSteps(QString email, QString password, bool rememberMe);
     // saveCredentials without the catch, for the callers that report its failure themselves.
     QCoro::Task<> storeCredentials(bool rememberMe, QString email, QString password);
@@ -57,6 +63,7 @@ private:
     core::SecureCredentialStore *m_secure;
     std::function<core::AppLocalizations()> m_localizations;
     chat::PushNotificationService m_push;
+    PasswordNotice m_passwordNotice = PasswordNotice::None;
 };
 
 } // namespace orvella::features::auth

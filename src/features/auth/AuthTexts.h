@@ -12,16 +12,16 @@ using core::LocalizedText;
 inline constexpr LocalizedText userNotFound{"auth.userNotFound", "هیچ بەکارهێنەرێک بەم ئیمەیڵە نەدۆزرایەوە.",
                                             "No user found for that email.",
                                             "لم يتم العثور على مستخدم بهذا البريد الإلكتروني."};
-inline constexpr LocalizedText wrongPassword{
-    "auth.wrongPassword", "وشەی نهێنی هەڵە بۆ ئەم بەکارهێنەرە نووسراوە.",
-    "Wrong password provided for that user.", "كلمة المرور المدخلة لهذا المستخدم غير صحيحة."};
+inline constexpr LocalizedText wrongPassword{"auth.wrongPassword", "وشەی نهێنیی ئەم بەکارهێنەرە هەڵەیە.",
+                                             "Wrong password provided for that user.",
+                                             "كلمة المرور المدخلة لهذا المستخدم غير صحيحة."};
 inline constexpr LocalizedText invalidEmail{"auth.invalidEmail", "شێوازی ناونیشانی ئیمەیڵەکە هەڵەیە.",
                                             "The email address is badly formatted.",
-                                            "عنوان البريد الإلكتروني منسّق بشكل غير صحيح."};
+                                            "صيغة عنوان البريد الإلكتروني غير صحيحة."};
 inline constexpr LocalizedText invalidCredential{
     "auth.invalidCredential", "زانیارییەکانی چوونەژوورەوە هەڵەن. تکایە ئیمەیڵ و وشەی نهێنییەکەت بپشکنە.",
     "Invalid credentials. Please check your email and password.",
-    "بيانات الاعتماد غير صالحة. يرجى التحقق من بريدك الإلكتروني وكلمة المرور."};
+    "بيانات تسجيل الدخول غير صحيحة. يرجى التحقق من بريدك الإلكتروني وكلمة المرور."};
 inline constexpr LocalizedText unexpectedTryAgain{
     "auth.unexpectedTryAgain", "هەڵەیەکی چاوەڕواننەکراو ڕوویدا. تکایە دووبارە هەوڵ بدەرەوە.",
     "An unexpected error occurred. Please try again.", "حدث خطأ غير متوقع. يرجى المحاولة مرة أخرى."};
@@ -42,7 +42,7 @@ inline constexpr LocalizedText unexpected{"auth.unexpected", "هەڵەیەکی �
 inline constexpr LocalizedText login{"auth.login", "چوونەژوورەوە", "Login", "تسجيل الدخول"};
 inline constexpr LocalizedText email{"auth.email", "ئیمەیڵ", "Email", "البريد الإلكتروني"};
 inline constexpr LocalizedText password{"auth.password", "وشەی نهێنی", "Password", "كلمة المرور"};
-inline constexpr LocalizedText rememberMe{"auth.rememberMe", "لەبیرم بهێڵەوە", "Remember Me", "تذكرني"};
+inline constexpr LocalizedText rememberMe{"auth.rememberMe", "منت لەبیر بێت", "Remember Me", "تذكرني"};
 inline constexpr LocalizedText forgotPassword{"auth.forgotPassword", "وشەی نهێنیت لەبیر چووە؟",
                                               "Forgot Password?", "هل نسيت كلمة المرور؟"};
 inline constexpr LocalizedText showPassword{"auth.showPassword", "پیشاندانی وشەی نهێنی", "Show password",
@@ -59,10 +59,16 @@ inline constexpr LocalizedText enterPassword{"auth.enterPassword", "تکایە �
 inline constexpr LocalizedText enterEmailToReset{
     "auth.enterEmailToReset", "تکایە ئیمەیڵەکەت بنووسە بۆ ڕێکخستنەوەی وشەی نهێنی.",
     "Please enter your email to reset password.", "يرجى إدخال بريدك الإلكتروني لإعادة تعيين كلمة المرور."};
-// Followed by a space, the e-mail address and a full stop.
+// %1: the e-mail address.
 inline constexpr LocalizedText resetEmailSentTo{
-    "auth.resetEmailSentTo", "ئیمەیڵی ڕێکخستنەوەی وشەی نهێنی نێردرا بۆ", "Password reset email sent to",
-    "تم إرسال رسالة إعادة تعيين كلمة المرور إلى"};
+    "auth.resetEmailSentTo", "ئیمەیڵی ڕێکخستنەوەی وشەی نهێنی بۆ %1 نێردرا.",
+    "Password reset email sent to %1.", "تم إرسال رسالة إعادة تعيين كلمة المرور إلى %1."};
+// After a "Remember Me" sign-in on a machine without a secure credential store.
+inline constexpr LocalizedText passwordNotRemembered{
+    "auth.passwordNotRemembered",
+    "نەتوانرا وشەی نهێنییەکەت لەسەر ئەم ئامێرە پاشەکەوت بکرێت. ئیمەیڵەکەت هەر پاشەکەوت دەکرێت.",
+    "Your password could not be remembered on this machine. Your email will still be remembered.",
+    "تعذّر حفظ كلمة المرور على هذا الجهاز. سيبقى بريدك الإلكتروني محفوظًا."};
 // Followed by the error's description.
 inline constexpr LocalizedText unexpectedErrorWithDetail{
     "auth.unexpectedErrorWithDetail",
@@ -89,6 +95,7 @@ inline constexpr std::array all{
     &enterPassword,
     &enterEmailToReset,
     &resetEmailSentTo,
+    &passwordNotRemembered,
     &unexpectedErrorWithDetail,
 };
 

@@ -4,11 +4,13 @@
 #include "AuthTexts.h"
 #include "EntranceEffect.h"
 #include "core/async/Detached.h"
+#include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
 #include "features/AppContext.h"
 #include "ui/Icons.h"
 #include "ui/LanguagePicker.h"
 #include "ui/LottieView.h"
+#include "ui/MessageBar.h"
 #include "ui/Theme.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <chrono>
 
 // The animation is a resource of this static library: its initialiser must be called by name, from
 // the global namespace.
@@ -39,6 +42,7 @@ constexpr int columnMaximumWidth = 400;
 constexpr int sideMargin = 24;
 constexpr int animationHeight = 250;
 constexpr int entranceMilliseconds = 800;
+constexpr std::chrono::seconds passwordNoticeTime{6};
 
 const QString animationPath = QStringLiteral(":/animations/login_animation.json");
 
@@ -211,7 +215,10 @@ QString LoginPage::localized(const core::LocalizedText &text) const
 
 QString LoginPage::render(const Message &message) const
 {
-    return message.text ? localized(*message.text) + message.detail : message.detail;
+    if (!message.text)
+        return message.detail;
+    const QString text = localized(*message.text);
+    return (message.argument.isNull() ? text : text.arg(message.argument)) + message.detail;
 }
 
 void LoginPage::redraw()
@@ -289,21 +296,28 @@ void LoginPage::onLogin()
 
 QCoro::Task<> LoginPage::login(QString email, QString password, bool rememberMe)
 {
-    QPointer<LoginPage> self(this);
+    const core::async::Guard guard(this);
     m_loading = true;
     m_error = {};
     m_success = {};
     redraw();
     AuthService *const service = m_context.authService;
+    const core::async::Guard serviceAlive(service);
+    core::LocaleProvider *const locale = m_context.localeProvider;
+    // A successful sign-in replaces this page before the answer comes; the window stays.
+    const QPointer<QWidget> window(this->window());
     Message outcome;
     try {
         auto signingIn = service->signIn(std::move(email), std::move(password), rememberMe);
         const QString message = co_await std::move(signingIn);
         outcome.detail = message;
     } catch (...) {
-        outcome = {&texts::unexpectedErrorWithDetail, core::async::describe(std::current_exception())};
+        outcome = {&texts::unexpectedErrorWithDetail, core::async::describe(std::current_exception()), {}};
     }
-    if (!self)
+    if (window && serviceAlive && service->takePasswordNotRememberedNotice())
+        ui::showMessage(window, locale->text(texts::passwordNotRemembered), ui::MessageKind::Information,
+                        passwordNoticeTime);
+    if (!guard)
         co_return;
     if (!outcome.isEmpty())
         m_error = outcome;
@@ -317,7 +331,7 @@ void LoginPage::onForgotPassword()
         return;
     const QString email = m_emailField->text().trimmed();
     if (email.isEmpty() || !looksLikeEmail(email)) {
-        m_error = {email.isEmpty() ? &texts::enterEmailToReset : &texts::enterValidEmail, {}};
+        m_error = {email.isEmpty() ? &texts::enterEmailToReset : &texts::enterValidEmail, {}, {}};
         m_success = {};
         redraw();
         return;
@@ -327,7 +341,7 @@ void LoginPage::onForgotPassword()
 
 QCoro::Task<> LoginPage::sendReset(QString email)
 {
-    QPointer<LoginPage> self(this);
+    const core::async::Guard guard(this);
     m_loading = true;
     m_error = {};
     m_success = {};
@@ -335,23 +349,23 @@ QCoro::Task<> LoginPage::sendReset(QString email)
     AuthService *const service = m_context.authService;
     auto sending = service->sendPasswordReset(email);
     const QString failure = co_await std::move(sending);
-    if (!self)
+    if (!guard)
         co_return;
     if (failure.isEmpty())
-        m_success = {&texts::resetEmailSentTo, QStringLiteral(" ") + email + QStringLiteral(".")};
+        m_success = {&texts::resetEmailSentTo, {}, email};
     else
-        m_error = {nullptr, failure};
+        m_error = {nullptr, failure, {}};
     m_loading = false;
     redraw();
 }
 
 QCoro::Task<> LoginPage::loadRemembered()
 {
-    QPointer<LoginPage> self(this);
+    const core::async::Guard guard(this);
     AuthService *const service = m_context.authService;
     auto reading = service->readRememberedCredentials();
     const RememberedCredentials remembered = co_await std::move(reading);
-    if (!self || !remembered.rememberMe)
+    if (!guard || !remembered.rememberMe)
         co_return;
     m_rememberMeBox->setChecked(true);
     m_emailField->setText(remembered.email);

@@ -43,7 +43,8 @@ private:
     // A text of this page in the current language, or one that came back already worded.
     struct Message {
         const core::LocalizedText *text = nullptr;
-        QString detail; // after the text, or the whole message without one
+        QString detail;   // after the text, or the whole message without one
+        QString argument; // in place of the text's %1
         bool isEmpty() const { return !text && detail.isEmpty(); }
     };
 

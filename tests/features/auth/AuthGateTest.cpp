@@ -3,10 +3,15 @@
 #include "AuthTestSupport.h"
 #include "core/async/Detached.h"
 #include "core/log/LogCapture.h"
+#include "features/auth/AuthTexts.h"
 #include "features/auth/LoginPage.h"
+#include "ui/MessageBar.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace orvella::features::auth::test {
@@ -151,6 +156,43 @@ TEST_F(AuthGateTest, RolesReachTheirPagesAndSignOutReturnsToLogin)
     EXPECT_EQ(signIn(QStringLiteral("head@example.org")), QString());
     EXPECT_TRUE(waitForPage(*gate, QStringLiteral("adminPage")));
     EXPECT_TRUE(signedIn());
+}
+
+TEST_F(AuthGateTest, PasswordThisMachineCannotKeepIsReportedOncePerRunInTheUsersLanguage)
+{
+    writeProfile(createAccount(QStringLiteral("head@example.org"), password), QStringLiteral("admin"));
+    m_secure.setAvailable(false);
+    m_locale->setLocale(QStringLiteral("ar"));
+    const auto gate = makeGate();
+    // Through the page, which the gate replaces as soon as the sign-in lands.
+    const auto signInWithRememberMe = [&] {
+        ASSERT_TRUE(waitForPage(*gate, QStringLiteral("loginPage")));
+        QTest::qWait(50); // the remembered e-mail is filled in first
+        QWidget *page = gate->currentPage();
+        page->findChild<QLineEdit *>(QStringLiteral("emailField"))
+            ->setText(QStringLiteral("head@example.org"));
+        page->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(password);
+        page->findChild<QCheckBox *>(QStringLiteral("rememberMeBox"))->setChecked(true);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitForPage(*gate, QStringLiteral("adminPage")));
+    };
+    const QString notice = QString::fromUtf8(texts::passwordNotRemembered.ar);
+    const auto timesShown = [&] {
+        const ui::MessageBar *bar = ui::MessageBar::of(gate.get());
+        return bar ? bar->history().count(notice) : 0;
+    };
+
+    signInWithRememberMe();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timesShown() == 1; }, 2000));
+    EXPECT_EQ(ui::MessageBar::of(gate.get())->currentKind(), ui::MessageKind::Information);
+
+    await(m_service->signOut());
+    signInWithRememberMe();
+    QTest::qWait(100);
+    EXPECT_EQ(timesShown(), 1);
+    const RememberedCredentials kept = await(m_service->readRememberedCredentials());
+    EXPECT_EQ(kept.email, QStringLiteral("head@example.org"));
+    EXPECT_TRUE(kept.password.isEmpty());
 }
 
 // A slow store, so that a profile read is still under way when the next sign-in state arrives.

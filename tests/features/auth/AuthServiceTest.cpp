@@ -127,10 +127,36 @@ TEST_F(AuthTest, RememberMeSurvivesSignOutOnlyWhenTicked)
 
     // The push set-up ran once per successful sign-in.
     EXPECT_EQ(capture.lines().count(pushSkipLine), 2);
+    EXPECT_FALSE(m_service->takePasswordNotRememberedNotice());
     for (const QString &line : capture.lines()) {
         EXPECT_FALSE(line.contains(password)) << qPrintable(line);
         EXPECT_FALSE(line.contains(wrongPassword)) << qPrintable(line);
     }
+}
+
+TEST_F(AuthTest, RememberMeWithoutASecureStoreKeepsTheEmailOnlyAndSaysSoOncePerRun)
+{
+    const QString password = QStringLiteral("Horse-Battery-9");
+    createAccount(QStringLiteral("ann@example.org"), password);
+    m_secure.setAvailable(false);
+    core::log::LogCapture capture;
+    EXPECT_EQ(await(m_service->signIn(QStringLiteral("ann@example.org"), password, true)), QString());
+    EXPECT_TRUE(signedIn());
+    EXPECT_FALSE(capture.lines().contains(QStringLiteral("AuthService: Credentials SAVED.")));
+    EXPECT_TRUE(capture.lines().contains(QStringLiteral(
+        "AuthService: Email SAVED; password NOT saved (no secure credential store took it).")));
+    for (const QString &line : capture.lines())
+        EXPECT_FALSE(line.contains(password)) << qPrintable(line);
+    const RememberedCredentials kept = await(m_service->readRememberedCredentials());
+    EXPECT_TRUE(kept.rememberMe);
+    EXPECT_EQ(kept.email, QStringLiteral("ann@example.org"));
+    EXPECT_TRUE(kept.password.isEmpty());
+
+    EXPECT_TRUE(m_service->takePasswordNotRememberedNotice());
+    EXPECT_FALSE(m_service->takePasswordNotRememberedNotice());
+    await(m_service->signOut());
+    EXPECT_EQ(await(m_service->signIn(QStringLiteral("ann@example.org"), password, true)), QString());
+    EXPECT_FALSE(m_service->takePasswordNotRememberedNotice());
 }
 
 TEST_F(AuthTest, SignOutWithRememberMeOffClearsLeftoverCredentials)
