@@ -15,6 +15,7 @@
 #include "ui/SegmentedToggle.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,28 @@ public:
     {
         throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
         co_return 0;
+    }
+};
+
+// Keeps document reads waiting while `hold` is set, counting them; the rest goes to the real store.
+class HeldDocumentReads final : public test::ForwardingDocumentStore {
+public:
+    using ForwardingDocumentStore::ForwardingDocumentStore;
+    bool hold = false;
+    bool failNext = false;
+    int reads = 0;
+
+    QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
+    {
+        ++reads;
+        while (hold) {
+            auto pause = QCoro::sleepFor(5ms);
+            co_await std::move(pause);
+        }
+        if (std::exchange(failNext, false))
+            throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
+        auto read = inner().getDocument(std::move(path));
+        co_return co_await std::move(read);
     }
 };
 
@@ -337,6 +360,57 @@ TEST_F(DashboardTest, ChangingThePasswordKeepsTheModeAndReplacesTheOldOne)
     type(unlock, "unlockPasswordField", QStringLiteral("new-secret"));
     press(unlock, "unlockButton");
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_editMode.isEditMode(); }, 1000));
+}
+
+TEST_F(DashboardTest, EditChosenAgainWhileOneIsUnderWayOpensNoSecondDialog)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    HeldDocumentReads held(store());
+    features::AppContext slow = context();
+    slow.store = &held;
+    auto *view = openDashboard(&slow);
+    auto *toggle = view->findChild<ui::SegmentedToggle *>(QStringLiteral("modeToggle"));
+    const auto shownDialogs = [view] {
+        int shown = 0;
+        for (QDialog *dialog : view->findChildren<QDialog *>())
+            shown += dialog->isVisible() ? 1 : 0;
+        return shown;
+    };
+
+    // Twice while the profile is being read.
+    held.hold = true;
+    chooseSegment(view, 1);
+    chooseSegment(view, 1);
+    held.hold = false;
+    auto *dialog = waitForDialog<QDialog>(view, "setPasswordDialog");
+    ASSERT_NE(dialog, nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(held.reads, 1);
+    EXPECT_EQ(shownDialogs(), 1);
+
+    // Again while the dialog is open (the modal dialog keeps mouse clicks away, not other choices).
+    Q_EMIT toggle->segmentChosen(1);
+    QTest::qWait(50);
+    EXPECT_EQ(held.reads, 1);
+    EXPECT_EQ(shownDialogs(), 1);
+
+    // Closed: Edit asks again.
+    press(dialog, "cancelButton");
+    EXPECT_EQ(shownDialogs(), 0);
+    chooseSegment(view, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownDialogs() == 1; }, 3000));
+    EXPECT_EQ(held.reads, 2);
+
+    // A failed read opens nothing and does not block the next request.
+    press(waitForDialog<QDialog>(view, "setPasswordDialog"), "cancelButton");
+    held.failNext = true;
+    core::log::LogCapture log;
+    chooseSegment(view, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("currently unavailable")); }, 3000));
+    EXPECT_EQ(shownDialogs(), 0);
+    chooseSegment(view, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownDialogs() == 1; }, 3000));
+    EXPECT_EQ(held.reads, 4);
 }
 
 TEST_F(DashboardTest, EditWithoutASignedInUserSaysSo)

@@ -10,6 +10,7 @@
 #include "cloud/DocumentStore.h"
 #include "cloud/Query.h"
 #include "core/async/Detached.h"
+#include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -22,10 +23,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
 
 namespace orvella::features::admin::dashboard {
 
@@ -176,7 +177,8 @@ void AdminDashboardView::build()
             redraw(); // the toggle shows the mode, whatever was clicked
         } else {
             redraw();
-            core::async::startDetached(chooseEdit(), QStringLiteral("AdminDashboardView"));
+            if (!isEditRequestPending())
+                core::async::startDetached(chooseEdit(), QStringLiteral("AdminDashboardView"));
         }
     });
     m_clock->setInterval(1000);
@@ -206,7 +208,7 @@ void AdminDashboardView::start()
 
 QCoro::Task<> AdminDashboardView::runCount(int index)
 {
-    QPointer<AdminDashboardView> self(this);
+    const core::async::Guard guard(this);
     const CountSpec &spec = countSpecs().at(index);
     const QString schoolId = *m_schoolId;
     cloud::Query query(cloud::CollectionPath::parse(*spec.collection));
@@ -225,7 +227,7 @@ QCoro::Task<> AdminDashboardView::runCount(int index)
                 .arg(*spec.collection, schoolId, describeFilters(schoolId, spec), state.error));
     }
     state.done = true;
-    if (!self)
+    if (!guard)
         co_return;
     m_counts[index] = state;
     redraw();
@@ -273,6 +275,11 @@ void AdminDashboardView::redraw()
     m_modeToggle->setSelectedIndex(m_scope.editMode.isEditMode() ? 1 : 0);
 }
 
+bool AdminDashboardView::isEditRequestPending() const
+{
+    return m_readingProfile || (m_passwordDialog && m_passwordDialog->isVisible());
+}
+
 QCoro::Task<> AdminDashboardView::chooseEdit()
 {
     const std::optional<cloud::AuthUser> user = m_scope.app.auth->currentUser();
@@ -281,50 +288,64 @@ QCoro::Task<> AdminDashboardView::chooseEdit()
                         ui::MessageKind::Failure);
         co_return;
     }
-    QPointer<AdminDashboardView> self(this);
+    const core::async::Guard guard(this);
     const cloud::DocumentPath path =
         cloud::CollectionPath::parse(model::collection::users).document(user->uid);
+    m_readingProfile = true;
+    std::optional<cloud::DocumentSnapshot> profile;
+    std::exception_ptr failure;
+    try {
+        auto read = m_scope.app.store->getDocument(path);
+        profile = co_await std::move(read);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (guard)
+        m_readingProfile = false;
     // A failed read opens nothing and reaches the crash hooks.
-    auto read = m_scope.app.store->getDocument(path);
-    const cloud::DocumentSnapshot profile = co_await std::move(read);
-    if (!self)
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!guard)
         co_return;
-    const cloud::Value hash = profile.value(model::field::editModePasswordHash);
+    const cloud::Value hash = profile->value(model::field::editModePasswordHash);
     if (hash.isString() && !hash.toString().isEmpty())
         openUnlockDialog(user->uid, hash.toString());
     else
         openSetPasswordDialog(user->uid);
 }
 
+void AdminDashboardView::showPasswordDialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_passwordDialog = dialog;
+    dialog->open();
+}
+
 void AdminDashboardView::openUnlockDialog(const QString &uid, const QString &storedHash)
 {
     auto *dialog = new UnlockDialog(*m_scope.app.localeProvider, storedHash, this, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, uid, storedHash](int result) {
         if (result == QDialog::Accepted)
             enterEditMode();
         else if (result == UnlockDialog::ChangePasswordChosen)
             openChangePasswordDialog(uid, storedHash);
     });
-    dialog->open();
+    showPasswordDialog(dialog);
 }
 
 void AdminDashboardView::openSetPasswordDialog(const QString &uid)
 {
     auto *dialog = new SetPasswordDialog(m_scope.app, uid, this, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
             enterEditMode();
     });
-    dialog->open();
+    showPasswordDialog(dialog);
 }
 
 void AdminDashboardView::openChangePasswordDialog(const QString &uid, const QString &storedHash)
 {
-    auto *dialog = new ChangePasswordDialog(m_scope.app, uid, storedHash, this, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    showPasswordDialog(new ChangePasswordDialog(m_scope.app, uid, storedHash, this, this));
 }
 
 void AdminDashboardView::enterEditMode()

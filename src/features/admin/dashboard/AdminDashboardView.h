@@ -4,10 +4,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -53,7 +55,10 @@ private:
     void retranslate();
     void tick();
     QCoro::Task<> runCount(int index);
+    // Nothing while the profile is being read or a password dialog is open: one request at a time.
+    bool isEditRequestPending() const;
     QCoro::Task<> chooseEdit();
+    void showPasswordDialog(QDialog *dialog);
     void openUnlockDialog(const QString &uid, const QString &storedHash);
     void openSetPasswordDialog(const QString &uid);
     void openChangePasswordDialog(const QString &uid, const QString &storedHash);
@@ -64,6 +69,8 @@ private:
     bool m_schoolIdValid = false;
     std::optional<QString> m_schoolId;
     std::array<CountState, countCardCount> m_counts;
+    bool m_readingProfile = false;
+    QPointer<QDialog> m_passwordDialog;
 
     QTimer *m_clock;
     QStackedWidget *m_states;
