@@ -1,10 +1,13 @@
 #include "core/state/CoreTexts.h"
 #include "features/admin/AdminTexts.h"
+#include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
 #include "features/auth/AuthTexts.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <span>
 
@@ -24,6 +27,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::auth::texts::all);
     add(orvella::features::admin::texts::all);
     add(orvella::features::admin::dashboard::texts::all);
+    add(orvella::features::admin::classes::texts::all);
     return texts;
 }
 
@@ -58,5 +62,29 @@ TEST(TextTable, EveryKeyHasAllThreeLanguages)
         // A text that is followed by a value ends with the same spacing in every language.
         EXPECT_EQ(en.endsWith(u' '), ku.endsWith(u' '));
         EXPECT_EQ(en.endsWith(u' '), ar.endsWith(u' '));
+    }
+}
+
+TEST(TextTable, ValuesGoInThroughPlaceholdersAndNumbersThroughTheLocale)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    const auto placeholders = [](const QString &text) {
+        QStringList found;
+        for (auto match = placeholder.globalMatch(text); match.hasNext();)
+            found.append(match.next().captured());
+        found.sort();
+        return found;
+    };
+    for (const LocalizedText *text : everyText()) {
+        SCOPED_TRACE(text->key);
+        const QString en = QString::fromUtf8(text->en);
+        for (const QString translation : {QString::fromUtf8(text->ku), QString::fromUtf8(text->ar)}) {
+            EXPECT_EQ(placeholders(translation), placeholders(en)) << translation.toStdString();
+            // A digit written into the text would not follow the locale (Arabic shows ٦ for 6).
+            const QString withoutPlaceholders = QString(translation).remove(placeholder);
+            EXPECT_TRUE(std::none_of(withoutPlaceholders.cbegin(), withoutPlaceholders.cend(), [](QChar c) {
+                return c.isDigit();
+            })) << translation.toStdString();
+        }
     }
 }

@@ -58,7 +58,7 @@ ChatLockState evaluateChatLock(const cloud::ValueMap &settings, const QDateTime 
         if (!locked)
             return {};
         const QString until = l10n.formattingLocale().toString(*enableTime, QLocale::ShortFormat);
-        return {true, l10n.text(texts::chatLockedUntil) + until};
+        return {true, l10n.text(texts::chatLockedUntil).arg(until)};
     } catch (const std::exception &error) {
         log::line(QStringLiteral("Error parsing lock times in UserProvider: ") +
                   QString::fromUtf8(error.what()));

@@ -6,12 +6,12 @@
 
 namespace orvella::core::texts {
 
-// Followed by the time chat opens again, in the locale's short time format.
+// %1: the time chat opens again, in the locale's short time format.
 inline constexpr LocalizedText chatLockedUntil{
     "chatLockedUntil",
-    "قوتابخانە ئەم تایبەتمەندییەی ناچالاک کردووە تا ",
-    "School has disabled this feature until ",
-    "عطّلت المدرسة هذه الميزة حتى ",
+    "قوتابخانە ئەم تایبەتمەندییەی تا %1 ناچالاک کردووە",
+    "School has disabled this feature until %1",
+    "عطّلت المدرسة هذه الميزة حتى %1",
 };
 
 inline constexpr std::array all{&chatLockedUntil};

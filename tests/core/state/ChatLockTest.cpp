@@ -146,13 +146,14 @@ TEST(ChatLockTest, MessageFollowsTheLanguage)
     // Kurdish has no formatting data of its own and formats times as en_US.
     const ChatLockState kurdish =
         evaluateChatLock(settings, now, AppLocalizations::load(QStringLiteral("ku")));
-    EXPECT_EQ(kurdish.message, QString::fromUtf8(texts::chatLockedUntil.ku) + QStringLiteral("7:00 PM"));
+    EXPECT_EQ(kurdish.message, QString::fromUtf8(texts::chatLockedUntil.ku).arg(QStringLiteral("7:00 PM")));
 
     const AppLocalizations arabic = AppLocalizations::load(QStringLiteral("ar"));
     const ChatLockState inArabic = evaluateChatLock(settings, now, arabic);
     EXPECT_TRUE(inArabic.locked);
-    EXPECT_EQ(inArabic.message, QString::fromUtf8(texts::chatLockedUntil.ar) +
-                                    arabic.formattingLocale().toString(QTime(19, 0), QLocale::ShortFormat));
+    EXPECT_EQ(inArabic.message,
+              QString::fromUtf8(texts::chatLockedUntil.ar)
+                  .arg(arabic.formattingLocale().toString(QTime(19, 0), QLocale::ShortFormat)));
     EXPECT_NE(inArabic.message, kurdish.message);
 }
 

@@ -94,7 +94,9 @@ TEST_F(UserProviderTest, LoadsTheProfileAtSignInAndFollowsTheChatSchedule)
     putSchedule(true);
     ASSERT_TRUE(eventually([&] { return provider().isChatLocked(); }));
     m_locale.setLocale(QStringLiteral("ar"));
-    EXPECT_TRUE(provider().chatLockMessage().startsWith(QString::fromUtf8(texts::chatLockedUntil.ar)));
+    EXPECT_EQ(provider().chatLockMessage(),
+              QString::fromUtf8(texts::chatLockedUntil.ar)
+                  .arg(QLocale(QStringLiteral("ar")).toString(QTime(7, 0), QLocale::ShortFormat)));
     m_locale.setLocale(QStringLiteral("en"));
 
     // The tick: unlocked once the clock reaches the enable time, and quiet when nothing changes.

@@ -8,6 +8,7 @@
 #include "features/admin/dashboard/AdminDashboardView.h"
 #include "features/admin/dashboard/ClockCard.h"
 #include "features/admin/dashboard/CountCard.h"
+#include "features/admin/dashboard/DashboardTexts.h"
 #include "features/admin/dashboard/EditModePassword.h"
 #include "support/AppFixture.h"
 #include "support/ForwardingDocumentStore.h"
@@ -267,6 +268,10 @@ TEST_F(DashboardTest, FirstEditAsksForANewPasswordOfAtLeastSixCharacters)
     auto *error = dialog->findChild<QLabel *>(QStringLiteral("newPasswordFieldError"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 1000));
     EXPECT_EQ(error->text(), QStringLiteral("New password must be at least 6 characters."));
+    // The number is the UI locale's: Arabic-Indic digits in Arabic.
+    context().localeProvider->setLocale(QStringLiteral("ar"));
+    EXPECT_EQ(error->text(), QString::fromUtf8(dashboard::texts::tooShort.ar).arg(QChar(0x0666)));
+    context().localeProvider->setLocale(QStringLiteral("en"));
 
     type(dialog, "newPasswordField", QStringLiteral("123456"));
     type(dialog, "confirmPasswordField", QStringLiteral("123457"));

@@ -10,12 +10,12 @@ using core::LocalizedText;
 
 inline constexpr LocalizedText loading{"dashboard.loading", "بار دەکرێت...", "Loading...", "جارٍ التحميل..."};
 inline constexpr LocalizedText unavailable{
-    "dashboard.unavailable", "تابلۆی زانیاری بەردەست نییە بەهۆی هەڵەیەکی ڕێکخستنەوە.",
+    "dashboard.unavailable", "داشبۆرد بەردەست نییە بەهۆی هەڵەیەک لە ڕێکخستنەکاندا.",
     "Dashboard is unavailable due to a configuration error.", "لوحة التحكم غير متاحة بسبب خطأ في الإعدادات."};
-inline constexpr LocalizedText overview{"dashboard.overview", "پوختەی تابلۆی زانیاری", "Dashboard Overview",
-                                        "نظرة عامة على لوحة التحكم"};
+inline constexpr LocalizedText overview{"dashboard.overview", "پوختەی گشتی", "Dashboard Overview",
+                                        "نظرة عامة"};
 
-inline constexpr LocalizedText activeStudents{"dashboard.count.activeStudents", "خوێندکارە چالاکەکان",
+inline constexpr LocalizedText activeStudents{"dashboard.count.activeStudents", "قوتابییە چالاکەکان",
                                               "Active Students", "الطلاب النشطون"};
 inline constexpr LocalizedText totalClasses{"dashboard.count.totalClasses", "کۆی پۆلەکان", "Total Classes",
                                             "إجمالي الصفوف"};
@@ -24,9 +24,9 @@ inline constexpr LocalizedText totalTeachers{"dashboard.count.totalTeachers", "�
 inline constexpr LocalizedText registeredParents{"dashboard.count.registeredParents",
                                                  "دایک و باوکە تۆمارکراوەکان", "Registered Parents",
                                                  "أولياء الأمور المسجلون"};
-inline constexpr LocalizedText archivedStudents{
-    "dashboard.count.archivedStudents", "خوێندکارە ئەرشیفکراوەکان", "Archived Students", "الطلاب المؤرشفون"};
-inline constexpr LocalizedText unlinkedStudents{"dashboard.count.unlinkedStudents", "خوێندکارە نەبەستراوەکان",
+inline constexpr LocalizedText archivedStudents{"dashboard.count.archivedStudents", "قوتابییە ئەرشیفکراوەکان",
+                                                "Archived Students", "الطلاب المؤرشفون"};
+inline constexpr LocalizedText unlinkedStudents{"dashboard.count.unlinkedStudents", "قوتابییە نەبەستراوەکان",
                                                 "Unlinked Students", "الطلاب غير المرتبطين"};
 inline constexpr LocalizedText admins{"dashboard.count.admins", "بەڕێوەبەران", "Admins", "المسؤولون"};
 
@@ -37,12 +37,12 @@ inline constexpr LocalizedText editModeEnabled{"dashboard.editModeEnabled", "د�
                                                "Edit Mode enabled.", "تم تفعيل وضع التعديل."};
 inline constexpr LocalizedText noCurrentUser{
     "dashboard.noCurrentUser", "هەڵە: نەتوانرا بەکارهێنەری ئێستا بناسرێتەوە.",
-    "Error: Could not identify current user.", "خطأ: تعذر التعرف على المستخدم الحالي."};
+    "Error: Could not identify current user.", "خطأ: تعذّر التعرّف على المستخدم الحالي."};
 
 inline constexpr LocalizedText unlockTitle{"dashboard.unlock.title", "وشەی نهێنی بنووسە بۆ دەستکاریکردن",
                                            "Enter Password to Edit", "أدخل كلمة المرور للتعديل"};
 inline constexpr LocalizedText password{"dashboard.unlock.password", "وشەی نهێنی", "Password", "كلمة المرور"};
-inline constexpr LocalizedText unlock{"dashboard.unlock.unlock", "کردنەوە", "Unlock", "فتح القفل"};
+inline constexpr LocalizedText unlock{"dashboard.unlock.unlock", "کردنەوەی قوفڵ", "Unlock", "فتح القفل"};
 inline constexpr LocalizedText cancel{"dashboard.cancel", "هەڵوەشاندنەوە", "Cancel", "إلغاء"};
 inline constexpr LocalizedText changePassword{"dashboard.unlock.changePassword", "گۆڕینی وشەی نهێنی",
                                               "Change Password", "تغيير كلمة المرور"};
@@ -57,9 +57,10 @@ inline constexpr LocalizedText confirmPassword{"dashboard.set.confirmPassword", 
                                                "Confirm Password", "تأكيد كلمة المرور"};
 inline constexpr LocalizedText setPassword{"dashboard.set.setPassword", "دانانی وشەی نهێنی", "Set Password",
                                            "تعيين كلمة المرور"};
+// %1: the minimum length, formatted by the UI locale.
 inline constexpr LocalizedText tooShort{
-    "dashboard.password.tooShort", "وشەی نهێنیی نوێ دەبێت لانیکەم 6 پیت بێت.",
-    "New password must be at least 6 characters.", "يجب أن تتكون كلمة المرور الجديدة من 6 أحرف على الأقل."};
+    "dashboard.password.tooShort", "وشەی نهێنیی نوێ دەبێت لانیکەم %1 پیت بێت.",
+    "New password must be at least %1 characters.", "يجب أن تتكون كلمة المرور الجديدة من %1 أحرف على الأقل."};
 inline constexpr LocalizedText mismatch{"dashboard.password.mismatch", "وشە نهێنییەکان وەک یەک نین.",
                                         "Passwords do not match.", "كلمتا المرور غير متطابقتين."};
 inline constexpr LocalizedText failedToSet{"dashboard.set.failed", "دانانی وشەی نهێنی سەرکەوتوو نەبوو: ",

@@ -57,7 +57,7 @@ QLineEdit *PasswordDialog::addField(const char *objectName, const core::Localize
     m_fields->addWidget(edit);
     m_fields->addWidget(error);
     m_fields->addSpacing(6);
-    m_fieldList.append({edit, caption, error, &label});
+    m_fieldList.append({edit, caption, error, &label, nullptr, std::nullopt});
     retranslate();
     return edit;
 }
@@ -73,12 +73,14 @@ QPushButton *PasswordDialog::addButton(const char *objectName, const core::Local
     return button;
 }
 
-void PasswordDialog::setFieldError(QLineEdit *field, const core::LocalizedText *error)
+void PasswordDialog::setFieldError(QLineEdit *field, const core::LocalizedText *error,
+                                   std::optional<int> number)
 {
     for (Field &entry : m_fieldList) {
         if (entry.edit != field)
             continue;
         entry.errorText = error;
+        entry.errorNumber = number;
         entry.error->setVisible(error != nullptr);
     }
     retranslate();
@@ -88,6 +90,7 @@ void PasswordDialog::clearErrors()
 {
     for (Field &entry : m_fieldList) {
         entry.errorText = nullptr;
+        entry.errorNumber.reset();
         entry.error->hide();
     }
 }
@@ -95,8 +98,8 @@ void PasswordDialog::clearErrors()
 bool PasswordDialog::checkNewPassword(QLineEdit *newPassword, QLineEdit *confirmation)
 {
     bool valid = true;
-    if (newPassword->text().size() < 6) {
-        setFieldError(newPassword, &texts::tooShort);
+    if (newPassword->text().size() < minimumPasswordLength) {
+        setFieldError(newPassword, &texts::tooShort, minimumPasswordLength);
         valid = false;
     }
     if (confirmation->text() != newPassword->text()) {
@@ -148,9 +151,13 @@ void PasswordDialog::retranslate()
 {
     setWindowTitle(text(*m_title));
     m_titleLabel->setText(text(*m_title));
+    const QLocale numbers = m_locale->localizations().formattingLocale();
     for (const Field &entry : std::as_const(m_fieldList)) {
         entry.label->setText(text(*entry.labelText));
-        entry.error->setText(entry.errorText ? text(*entry.errorText) : QString());
+        QString error = entry.errorText ? text(*entry.errorText) : QString();
+        if (entry.errorNumber)
+            error = error.arg(numbers.toString(*entry.errorNumber));
+        entry.error->setText(error);
     }
     for (const Button &entry : std::as_const(m_buttonList))
         entry.button->setText(text(*entry.text));

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QList>
+#include <optional>
 
 class QDialogButtonBox;
 class QLabel;
@@ -26,14 +27,18 @@ namespace orvella::features::admin::dashboard {
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int minimumPasswordLength = 6;
+
     PasswordDialog(core::LocaleProvider &locale, const core::LocalizedText &title, QWidget *parent);
 
 protected:
     QLineEdit *addField(const char *objectName, const core::LocalizedText &label);
     QPushButton *addButton(const char *objectName, const core::LocalizedText &text);
-    void setFieldError(QLineEdit *field, const core::LocalizedText *error);
+    // `number` fills the error's %1, formatted by the UI locale.
+    void setFieldError(QLineEdit *field, const core::LocalizedText *error, std::optional<int> number = {});
     void clearErrors();
-    // At least six characters, and the confirmation equal to it; marks the fields that fail.
+    // At least minimumPasswordLength characters, and the confirmation equal to it; marks the
+    // fields that fail.
     bool checkNewPassword(QLineEdit *newPassword, QLineEdit *confirmation);
     QString text(const core::LocalizedText &text) const;
     core::LocaleProvider &locale() const { return *m_locale; }
@@ -52,6 +57,7 @@ private:
         QLabel *error;
         const core::LocalizedText *labelText;
         const core::LocalizedText *errorText = nullptr;
+        std::optional<int> errorNumber;
     };
     struct Button {
         QPushButton *button;
