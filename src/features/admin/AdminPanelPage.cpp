@@ -3,6 +3,7 @@
 #include "AdminTexts.h"
 #include "EditModeProvider.h"
 #include "core/async/Detached.h"
+#include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/state/SchoolContext.h"
 #include "core/state/SchoolDataService.h"
@@ -18,7 +19,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -101,7 +101,6 @@ void AdminPanelPage::build()
     m_title->setFont(titleFont);
     m_signOut = new QToolButton(appBar);
     m_signOut->setObjectName(QStringLiteral("signOutButton"));
-    m_signOut->setIcon(ui::Icons::icon(ui::IconName::SignOut));
     m_signOut->setIconSize(QSize(24, 24));
     m_signOut->setAutoRaise(true);
     auto *barLayout = new QHBoxLayout(appBar);
@@ -153,6 +152,19 @@ void AdminPanelPage::build()
             [this] { core::async::startDetached(signOut(), QStringLiteral("AdminPanelPage")); });
 }
 
+void AdminPanelPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        redrawSignOutIcon();
+}
+
+void AdminPanelPage::redrawSignOutIcon()
+{
+    // The arrow points out of the door, towards the reading direction's end.
+    m_signOut->setIcon(ui::Icons::icon(ui::IconName::SignOut, ui::Theme::onSurface, layoutDirection()));
+}
+
 void AdminPanelPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -164,13 +176,13 @@ void AdminPanelPage::showEvent(QShowEvent *event)
 
 QCoro::Task<> AdminPanelPage::start()
 {
-    QPointer<AdminPanelPage> self(this);
+    const core::async::Guard guard(this);
     m_loading = true;
     redraw();
     core::SchoolContext &schoolContext = *m_context.schoolContext;
     auto load = schoolContext.loadSchoolId();
     co_await std::move(load);
-    if (!self)
+    if (!guard)
         co_return;
     if (!schoolContext.schoolId() && schoolContext.isInitialized()) {
         QTimer::singleShot(0, this, [this] {
@@ -184,7 +196,8 @@ QCoro::Task<> AdminPanelPage::start()
 
 void AdminPanelPage::selectSection(int index)
 {
-    if (index < 0 || index >= sectionCount)
+    // The section already shown stays as it is, with whatever was typed into it.
+    if (index < 0 || index >= sectionCount || (index == m_selected && m_page))
         return;
     m_selected = index;
     m_rail->setSelectedIndex(index);
@@ -238,19 +251,19 @@ void AdminPanelPage::retranslate()
         labels.append(locale.text(*section.railLabel));
     m_rail->setLabels(labels);
     m_signOut->setToolTip(locale.text(texts::signOut));
+    redrawSignOutIcon();
 }
 
 QCoro::Task<> AdminPanelPage::signOut()
 {
-    QPointer<AdminPanelPage> self(this);
+    const core::async::Guard guard(this);
     const std::function<void()> reopenGate = m_context.resetToAuthGate;
-    m_context.schoolContext->reset();
     m_schoolData->clear();
     m_context.userProvider->clear();
     auth::AuthService &authService = *m_context.authService;
     auto signingOut = authService.signOut();
     co_await std::move(signingOut);
-    if (self && reopenGate)
+    if (guard && reopenGate)
         reopenGate();
 }
 

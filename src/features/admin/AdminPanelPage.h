@@ -40,10 +40,12 @@ public:
     core::SchoolDataService &schoolData() const { return *m_schoolData; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void build();
+    void redrawSignOutIcon();
     void redraw();
     void retranslate();
     void showSection(bool animate);

@@ -7,6 +7,7 @@
 #include "features/auth/AuthGate.h"
 #include "features/auth/LoginPage.h"
 #include "support/AppFixture.h"
+#include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/NavigationRail.h"
 
@@ -41,6 +42,19 @@ protected:
     QString appBarTitle(QWidget *panel)
     {
         return panel->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text();
+    }
+
+    // The panel the root shows once it has loaded.
+    static features::admin::AdminPanelPage *waitForPanel(app::AppRoot &root)
+    {
+        features::admin::AdminPanelPage *panel = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                panel = root.findChild<features::admin::AdminPanelPage *>();
+                return panel && !panel->isLoading();
+            },
+            5000);
+        return panel;
     }
 
     std::unique_ptr<QWidget> m_window;
@@ -145,6 +159,84 @@ TEST_F(AdminPanelTest, EverySectionIsMadeAnewAndNamedInTheAppBar)
     context().localeProvider->setLocale(QStringLiteral("ar"));
     EXPECT_EQ(appBarTitle(panel), QStringLiteral("لوحة تحكم المسؤول"));
     EXPECT_EQ(rail->labels().first(), QStringLiteral("لوحة التحكم"));
+}
+
+TEST_F(AdminPanelTest, ChoosingTheSectionShownKeepsItsPage)
+{
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("SCH")));
+    signIn(QStringLiteral("a@school.test"), QStringLiteral("secret-1"));
+    auto *panel = openPanel();
+    auto *rail = panel->findChild<ui::NavigationRail *>(QStringLiteral("navigationRail"));
+    for (const int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        QTest::mouseClick(rail->findChild<QWidget *>(QStringLiteral("railDestination%1").arg(section)),
+                          Qt::LeftButton);
+        const QPointer<QWidget> shownPage = panel->sectionPage();
+        ASSERT_FALSE(shownPage.isNull());
+        QTest::mouseClick(rail->findChild<QWidget *>(QStringLiteral("railDestination%1").arg(section)),
+                          Qt::LeftButton);
+        panel->selectSection(section);
+        QTest::qWait(20);
+        EXPECT_FALSE(shownPage.isNull());
+        EXPECT_EQ(panel->sectionPage(), shownPage.data());
+        EXPECT_EQ(panel->selectedSection(), section);
+    }
+}
+
+TEST_F(AdminPanelTest, SignOutArrowFollowsTheLanguagesDirection)
+{
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("SCH")));
+    signIn(QStringLiteral("a@school.test"), QStringLiteral("secret-1"));
+    app::AppRoot root(context(), /*startWithSplash=*/false);
+    root.resize(1280, 800);
+    root.show();
+    auto *panel = waitForPanel(root);
+    ASSERT_NE(panel, nullptr);
+    auto *button = panel->findChild<QToolButton *>(QStringLiteral("signOutButton"));
+    const auto shows = [button](Qt::LayoutDirection direction) {
+        return button->icon().pixmap(24, 24).toImage() ==
+               ui::Icons::icon(ui::IconName::SignOut, ui::Theme::onSurface, direction)
+                   .pixmap(24, 24)
+                   .toImage();
+    };
+    EXPECT_TRUE(shows(Qt::LeftToRight));
+    for (const QString &language : {QStringLiteral("ar"), QStringLiteral("ku")}) {
+        context().localeProvider->setLocale(language);
+        EXPECT_TRUE(shows(Qt::RightToLeft)) << language.toStdString();
+        EXPECT_FALSE(shows(Qt::LeftToRight)) << language.toStdString();
+        context().localeProvider->setLocale(QStringLiteral("en"));
+        EXPECT_TRUE(shows(Qt::LeftToRight)) << language.toStdString();
+    }
+}
+
+TEST_F(AdminPanelTest, NextAdministratorGetsTheirOwnSchoolAfterASignOutFromElsewhere)
+{
+    createAdmin(QStringLiteral("a@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("AAA")));
+    createAdmin(QStringLiteral("b@school.test"), QStringLiteral("secret-1"),
+                cloud::Value(QStringLiteral("BBB")));
+    signIn(QStringLiteral("a@school.test"), QStringLiteral("secret-1"));
+    app::AppRoot root(context(), /*startWithSplash=*/false);
+    root.resize(1280, 800);
+    root.show();
+    const QPointer<features::admin::AdminPanelPage> first(waitForPanel(root));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_EQ(context().schoolContext->schoolId(), QStringLiteral("AAA"));
+
+    // Signed out by the account service (expired session, another window), not by the panel.
+    await(context().auth->signOut());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return first.isNull() && root.findChild<features::auth::LoginPage *>() != nullptr; }, 5000));
+    signIn(QStringLiteral("b@school.test"), QStringLiteral("secret-1"));
+    auto *panel = waitForPanel(root);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(context().schoolContext->schoolId(), QStringLiteral("BBB"));
+    auto *dashboard = qobject_cast<features::admin::dashboard::AdminDashboardView *>(panel->sectionPage());
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_TRUE(dashboard->isSchoolIdValid());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dashboard->countCard(6)->shownValue().has_value(); }, 5000));
 }
 
 TEST_F(AdminPanelTest, SignOutClearsEverythingAndCannotBeUndone)
