@@ -2,6 +2,7 @@
 #include "features/admin/AdminTexts.h"
 #include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
+#include "features/admin/students/StudentsTexts.h"
 #include "features/auth/AuthTexts.h"
 
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::auth::texts::all);
     add(orvella::features::admin::texts::all);
     add(orvella::features::admin::dashboard::texts::all);
+    add(orvella::features::admin::students::texts::all);
     add(orvella::features::admin::classes::texts::all);
     return texts;
 }

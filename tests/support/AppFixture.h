@@ -43,6 +43,8 @@ protected:
     }
 
     virtual std::chrono::milliseconds storeDelay() const { return std::chrono::milliseconds(0); }
+    // Whether the local task processor carries out task documents, as in the application.
+    virtual bool processTasks() const { return false; }
 
     void openEnvironment()
     {
@@ -58,7 +60,7 @@ protected:
         options.clock = m_clock;
         options.artificialDelay = storeDelay();
         options.cheapPasswordHashes = true;
-        options.processTasks = false;
+        options.processTasks = processTasks();
         m_environment = app::AppEnvironment::open(std::move(options));
         // The stored language is read on the next turn of the event loop.
         QSignalSpy loaded(context().localeProvider, &core::LocaleProvider::localeChanged);

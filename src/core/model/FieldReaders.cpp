@@ -4,10 +4,10 @@ namespace orvella::model {
 
 std::optional<QString> optionalText(const cloud::DocumentSnapshot &document, const QString &field)
 {
-    const QString *text = document.data().value(field).stringPtr();
-    if (!document.data().contains(field) || !text)
+    const auto found = document.data().constFind(field);
+    if (found == document.data().cend() || !found->isString())
         return std::nullopt;
-    return *text;
+    return found->toString();
 }
 
 QStringList textList(const cloud::DocumentSnapshot &document, const QString &field)

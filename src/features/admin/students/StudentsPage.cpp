@@ -191,7 +191,8 @@ std::optional<cloud::Query> StudentsPage::activeQuery() const
         .where(model::field::status, FilterOp::Equal, cloud::Value(model::studentStatus::active))
         .where(model::field::schoolId, FilterOp::Equal, cloud::Value(*m_schoolId))
         .where(model::field::classId, FilterOp::Equal, cloud::Value(*m_selectedClassId))
-        .orderBy(model::field::classId)
+        // Ordering by the class as well changes nothing under its equality filter, and would ask
+        // for an index of its own.
         .orderBy(model::field::studentName);
 }
 
