@@ -2,6 +2,7 @@
 
 #include "AdminTexts.h"
 #include "EditModeProvider.h"
+#include "classes/ClassesPage.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -58,6 +59,8 @@ QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
 {
     if (index == 0)
         return new dashboard::AdminDashboardView(scope, parent);
+    if (index == 1)
+        return new classes::ClassesPage(scope, parent);
     // The other sections arrive with their own pages; until then the app bar names them.
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("emptySection%1").arg(index));

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/admin/AdminScope.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace orvella::ui {
+class TextBinder;
+}
+
+namespace orvella::features::admin::classes {
+
+class ClassesTab;
+class SubjectsTab;
+
+// The "Classes" section: the school's classes and its subjects on two tabs, with one floating
+// button that adds to the tab shown (edit mode only).
+class ClassesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClassesPage(AdminScope &scope, QWidget *parent = nullptr);
+    ~ClassesPage() override;
+
+    ClassesTab *classesTab() const { return m_classesTab; }
+    // Made when its tab is first chosen.
+    SubjectsTab *subjectsTab() const { return m_subjectsTab; }
+    QPushButton *addButton() const { return m_addButton; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void build();
+    void showTab(int index);
+    void redraw();
+    void placeAddButton();
+    void add();
+
+    AdminScope &m_scope;
+    ui::TextBinder *m_texts;
+    QTabBar *m_tabs;
+    QStackedWidget *m_stack;
+    ClassesTab *m_classesTab;
+    SubjectsTab *m_subjectsTab = nullptr;
+    QPushButton *m_addButton;
+};
+
+} // namespace orvella::features::admin::classes
