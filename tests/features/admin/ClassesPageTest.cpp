@@ -564,6 +564,33 @@ TEST_F(ClassesPageTest, WithoutASchoolIdNothingLoads)
     EXPECT_TRUE(m_store->writes.isEmpty());
 }
 
+TEST_F(ClassesPageTest, APageClosedWhileItsWritesRunIsLeftAlone)
+{
+    putClass(QStringLiteral("c1"), cloud::Value(QStringLiteral("Grade 1")));
+    m_editMode.setEditMode(true);
+    ClassesPage *page = openPage();
+    m_store->holdWrites = true;
+    press(card(page, QStringLiteral("c1")), "syncButton");
+    press(card(page, QStringLiteral("c1")), "editButton");
+    auto *dialog = waitForDialog<NameDialog>(page, "renameClassDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->setText(QStringLiteral("Grade 1A"));
+    press(dialog, "saveButton");
+    ASSERT_TRUE(dialog->isBusy());
+
+    m_window.reset();
+    m_store->holdWrites = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all(m::collection::classSyncTasks).size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return document(m::collection::classes, QStringLiteral("c1")).value(m::field::name).toString() ==
+                   QStringLiteral("Grade 1A");
+        },
+        3000));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_failures.isEmpty()) << m_failures.join(u'\n').toStdString();
+}
+
 TEST_F(ClassesPageTest, ThePanelShowsThisPageForItsClassesSection)
 {
     m_window = std::make_unique<QWidget>();
