@@ -3,12 +3,12 @@
 #include "AppEnvironment.h"
 #include "AppRoot.h"
 #include "DemoSchool.h"
+#include "SceneSupport.h"
 #include "SplashPage.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "cloud/WriteBatch.h"
-#include "core/async/BlockingWait.h"
 #include "core/device/InMemoryCredentialStore.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/l10n/LocaleProvider.h"
@@ -23,7 +23,6 @@
 #include "ui/ResponsiveCardGrid.h"
 #include "ui/SegmentedToggle.h"
 
-#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QEventLoop>
 #include <QHash>
@@ -32,30 +31,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <stdexcept>
 
 namespace orvella::tools {
 
 namespace {
 
 const QString demoPassword = QStringLiteral("demo-pass-1");
-
-template <typename T> T run(QCoro::Task<T> &&task)
-{
-    return core::async::blockingWait(std::move(task));
-}
-
-void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 10000)
-{
-    if (!QTest::qWaitFor(condition, timeoutMs))
-        throw std::runtime_error(std::string("the screens tool did not reach: ") + what);
-}
-
-template <typename T> T *find(QWidget *root, const char *name = nullptr)
-{
-    return name ? root->findChild<T *>(QString::fromLatin1(name)) : root->findChild<T *>();
-}
 
 void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
 {
@@ -68,6 +49,7 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     cloud::WriteBatch batch;
     for (const DemoSchool::Document &document : demo.documents(uidByEmail))
         batch.set(document.path, document.data);
+    addStudentSceneDocuments(batch, now);
     run(services.documents->commit(std::move(batch)));
 }
 
@@ -209,6 +191,11 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     save(&root, language, size, QStringLiteral("10_dialog_change_password"), change);
     change->reject();
     QTest::qWait(50);
+
+    const Scene scene{
+        *panel, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); }};
+    renderClassScenes(scene);
+    renderStudentScenes(scene);
 }
 
 } // namespace orvella::tools

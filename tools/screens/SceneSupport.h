@@ -1,0 +1,68 @@
+#pragma once
+
+#include "cloud/Timestamp.h"
+#include "cloud/WriteBatch.h"
+#include "core/async/BlockingWait.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace orvella::features::admin {
+class AdminPanelPage;
+}
+
+namespace orvella::tools {
+
+// Helpers shared by the renderer and the sections' scenes.
+
+template <typename T> T run(QCoro::Task<T> &&task)
+{
+    return core::async::blockingWait(std::move(task));
+}
+
+inline void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 10000)
+{
+    if (!QTest::qWaitFor(condition, timeoutMs))
+        throw std::runtime_error(std::string("the screens tool did not reach: ") + what);
+}
+
+template <typename T> T *find(QWidget *root, const char *name = nullptr)
+{
+    return name ? root->findChild<T *>(QString::fromLatin1(name)) : root->findChild<T *>();
+}
+
+// Waits until a dialog of that object name below `root` is shown.
+inline QDialog *shownDialog(QWidget *root, const char *name)
+{
+    QDialog *dialog = nullptr;
+    waitFor([&] { return (dialog = find<QDialog>(root, name)) && dialog->isVisible(); }, name);
+    return dialog;
+}
+
+// Closes a dialog and waits until it has gone, so the next one is not mistaken for it.
+inline void closeDialog(QDialog *dialog)
+{
+    dialog->reject();
+    QTest::qWait(50);
+}
+
+// The signed-in panel a section's scenes start from, and how they save a picture.
+struct Scene {
+    features::admin::AdminPanelPage &panel;
+    // Saves the window under `name`; with a dialog, the dialog drawn over the dimmed window.
+    std::function<void(const QString &name, QWidget *dialog)> save;
+};
+
+// Documents the students' scenes need beyond the demo school, added to the seeding batch.
+void addStudentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+
+void renderStudentScenes(const Scene &scene);
+void renderClassScenes(const Scene &scene);
+
+} // namespace orvella::tools
