@@ -1,5 +1,6 @@
 #include "AsyncContent.h"
 
+#include "Icons.h"
 #include "ProgressRing.h"
 #include "Theme.h"
 
@@ -10,7 +11,7 @@ namespace orvella::ui {
 
 AsyncContent::AsyncContent(QWidget *parent)
     : QStackedWidget(parent), m_loadingView(new QWidget(this)), m_ring(new ProgressRing(m_loadingView)),
-      m_loadingText(new QLabel(m_loadingView)), m_message(new QLabel(this))
+      m_loadingText(new QLabel(m_loadingView)), m_message(new QLabel(this)), m_errorIcon(new QLabel(this))
 {
     m_loadingText->setObjectName(QStringLiteral("asyncLoadingText"));
     m_loadingText->setAlignment(Qt::AlignCenter);
@@ -25,8 +26,12 @@ AsyncContent::AsyncContent(QWidget *parent)
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setContentsMargins(16, 16, 16, 16);
+    m_errorIcon->setObjectName(QStringLiteral("asyncErrorIcon"));
+    m_errorIcon->setPixmap(Icons::icon(IconName::Error, Theme::error).pixmap(28, 28));
+    m_errorIcon->setAlignment(Qt::AlignCenter);
     addWidget(m_loadingView);
     addWidget(m_message);
+    addWidget(m_errorIcon);
     showLoading();
 }
 
@@ -42,12 +47,33 @@ void AsyncContent::setContent(QWidget *content)
         setCurrentWidget(content);
 }
 
+void AsyncContent::setLoadingView(QWidget *view)
+{
+    const bool shown = currentWidget() == m_loadingView;
+    removeWidget(m_loadingView);
+    m_loadingView->deleteLater();
+    m_loadingView = view;
+    m_ring = nullptr;
+    insertWidget(0, view);
+    if (shown)
+        setCurrentWidget(view);
+}
+
+void AsyncContent::setCompact(bool compact)
+{
+    m_compact = compact;
+    if (m_ring)
+        m_ring->setFixedSize(compact ? QSize(28, 28) : m_ring->sizeHint());
+}
+
 void AsyncContent::showLoading(const QString &text)
 {
     m_state = State::Loading;
-    m_ring->setVisible(text.isEmpty());
-    m_loadingText->setVisible(!text.isEmpty());
-    m_loadingText->setText(text);
+    if (m_ring) {
+        m_ring->setVisible(text.isEmpty());
+        m_loadingText->setVisible(!text.isEmpty());
+        m_loadingText->setText(text);
+    }
     setCurrentWidget(m_loadingView);
 }
 
@@ -63,6 +89,12 @@ void AsyncContent::showEmpty(const QString &text)
 void AsyncContent::showError(const QString &text, bool selectable)
 {
     m_state = State::Error;
+    m_errorText = text;
+    if (m_compact) {
+        m_errorIcon->setToolTip(text);
+        setCurrentWidget(m_errorIcon);
+        return;
+    }
     m_message->setText(text);
     m_message->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                                   : Qt::NoTextInteraction);
@@ -81,7 +113,7 @@ QString AsyncContent::message() const
 {
     switch (m_state) {
     case State::Loading:
-        return m_loadingText->text();
+        return m_ring ? m_loadingText->text() : QString();
     case State::Empty:
     case State::Error:
         return m_message->text();

@@ -20,6 +20,10 @@ public:
 
     // The widget shown in the Content state; the AsyncContent takes it over.
     void setContent(QWidget *content);
+    // A placeholder of the content's shape shown while loading, instead of the ring.
+    void setLoadingView(QWidget *view);
+    // For a small area (a count): errors show as a red icon whose hint carries the text.
+    void setCompact(bool compact);
     QWidget *content() const { return m_content; }
 
     // An empty text shows a ring.
@@ -32,6 +36,8 @@ public:
     State state() const { return m_state; }
     // The loading, empty or error text shown; empty in the Content state.
     QString message() const;
+    // The error's text, also in compact mode, where it is the icon's hint.
+    QString errorText() const { return m_state == State::Error ? m_errorText : QString(); }
 
 private:
     State m_state = State::Loading;
@@ -39,6 +45,9 @@ private:
     ProgressRing *m_ring;
     QLabel *m_loadingText;
     QLabel *m_message;
+    QLabel *m_errorIcon;
+    QString m_errorText;
+    bool m_compact = false;
     QWidget *m_content = nullptr;
 };
 

@@ -12,9 +12,7 @@ FloatingActionButton::FloatingActionButton(QWidget *host) : QPushButton(host)
     setProperty("variant", QStringLiteral("primary"));
     setIcon(Icons::icon(IconName::Add, Theme::onPrimary));
     setIconSize(QSize(20, 20));
-    setMinimumHeight(48);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("padding: 4px 20px; border-radius: 24px;"));
     host->installEventFilter(this);
     raise();
     place();

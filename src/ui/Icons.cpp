@@ -71,6 +71,7 @@ constexpr std::array entries{
     Entry{IconName::Subject, "subject"},
     Entry{IconName::DeleteForever, "delete-forever"},
     Entry{IconName::ResetPassword, "reset-password"},
+    Entry{IconName::Assign, "assign"},
 };
 
 const Entry *entryOf(IconName name)

@@ -54,6 +54,7 @@ enum class IconName {
     Subject,
     DeleteForever,
     ResetPassword,
+    Assign,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the

@@ -21,6 +21,8 @@ PagedList::PagedList(core::PagedQuery &pager, RowFactory rows, QWidget *parent)
     m_scroll->setObjectName(QStringLiteral("pagedListScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Rows take the list's width and wrap their texts; they never scroll sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rowArea->setObjectName(QStringLiteral("pagedListRows"));
     m_rowLayout->setContentsMargins(16, 8, 16, bottomSpace);
     m_rowLayout->setSpacing(8);

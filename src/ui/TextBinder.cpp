@@ -40,7 +40,10 @@ void TextBinder::bind(QLabel *label, const core::LocalizedText &text)
 
 void TextBinder::bind(QAbstractButton *button, const core::LocalizedText &text)
 {
-    bindSetter(button, text, [button](const QString &value) { button->setText(value); });
+    // A button takes "&" as the mark of its shortcut key; the text shows it as written.
+    bindSetter(button, text, [button](const QString &value) {
+        button->setText(QString(value).replace(u'&', QStringLiteral("&&")));
+    });
 }
 
 void TextBinder::bindPlaceholder(QLineEdit *edit, const core::LocalizedText &text)

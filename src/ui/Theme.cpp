@@ -83,6 +83,7 @@ QPushButton[variant="destructive"]:disabled { background: %2; border-color: %2; 
 QPushButton[variant="text"] { background: transparent; border: none; color: %10; }
 QPushButton[variant="text"]:disabled { color: %7; }
 orvella--ui--MessageBar QLabel { color: #FFFFFF; background: transparent; }
+orvella--ui--FloatingActionButton { min-height: 48px; padding: 4px 20px; border-radius: 24px; }
 QLabel[textRole="title"] { font-size: 20px; font-weight: bold; }
 QLabel[textRole="heading"] { font-size: 16px; font-weight: bold; }
 QLabel[textRole="error"] { color: %9; }

@@ -12,17 +12,18 @@
 #include "dashboard/AdminDashboardView.h"
 #include "features/auth/AuthService.h"
 #include "students/StudentsPage.h"
+#include "ui/AsyncContent.h"
 #include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/NavigationRail.h"
 #include "ui/ShimmerPlaceholder.h"
+#include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,13 +78,13 @@ constexpr std::chrono::seconds criticalMessageTime{15};
 
 AdminPanelPage::AdminPanelPage(AppContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_editMode(std::make_unique<EditModeProvider>()),
-      m_schoolData(std::make_unique<core::SchoolDataService>(*context.store))
+      m_schoolData(std::make_unique<core::SchoolDataService>(*context.store)),
+      m_texts(new ui::TextBinder(*context.localeProvider, this))
 {
     setObjectName(QStringLiteral("adminPanelPage"));
     m_scope = std::make_unique<AdminScope>(context, *m_editMode, *context.schoolContext, *m_schoolData);
     build();
-    connect(context.localeProvider, &core::LocaleProvider::localeChanged, this, &AdminPanelPage::retranslate);
-    retranslate();
+    m_texts->onChange([this] { retranslate(); });
     redraw();
 }
 
@@ -115,8 +116,9 @@ void AdminPanelPage::build()
     barLayout->addStretch();
     barLayout->addWidget(m_signOut);
 
-    m_body = new QStackedWidget(this);
-    m_loadingView = new QWidget(m_body);
+    m_body = new ui::AsyncContent(this);
+    m_body->setObjectName(QStringLiteral("panelBody"));
+    m_loadingView = new QWidget;
     m_loadingView->setObjectName(QStringLiteral("panelLoadingView"));
     auto *railPlaceholder = new ui::ShimmerPlaceholder(m_loadingView);
     railPlaceholder->setFixedWidth(80);
@@ -127,7 +129,7 @@ void AdminPanelPage::build()
     loadingLayout->addWidget(railPlaceholder);
     loadingLayout->addWidget(pagePlaceholder, 1);
 
-    m_mainView = new QWidget(m_body);
+    m_mainView = new QWidget;
     m_rail = new ui::NavigationRail(m_mainView);
     m_rail->setObjectName(QStringLiteral("navigationRail"));
     QList<ui::NavigationRail::Destination> destinations;
@@ -145,8 +147,9 @@ void AdminPanelPage::build()
     mainLayout->addWidget(m_rail);
     mainLayout->addWidget(m_pageArea, 1);
 
-    m_body->addWidget(m_loadingView);
-    m_body->addWidget(m_mainView);
+    // The loading view has the panel's shape: a rail and a page, shimmering.
+    m_body->setLoadingView(m_loadingView);
+    m_body->setContent(m_mainView);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -236,9 +239,9 @@ void AdminPanelPage::showSection(bool animate)
 void AdminPanelPage::redraw()
 {
     if (m_loading) {
-        m_body->setCurrentWidget(m_loadingView);
+        m_body->showLoading();
     } else {
-        m_body->setCurrentWidget(m_mainView);
+        m_body->showContent();
         if (!m_page) {
             m_rail->setSelectedIndex(m_selected);
             showSection(false);
@@ -249,14 +252,13 @@ void AdminPanelPage::redraw()
 
 void AdminPanelPage::retranslate()
 {
-    core::LocaleProvider &locale = *m_context.localeProvider;
-    m_title->setText(m_loading ? locale.text(texts::panelLoading)
-                               : locale.text(*sections().at(m_selected).title));
+    const ui::TextBinder &t = *m_texts;
+    m_title->setText(m_loading ? t(texts::panelLoading) : t(*sections().at(m_selected).title));
     QStringList labels;
     for (const Section &section : sections())
-        labels.append(locale.text(*section.railLabel));
+        labels.append(t(*section.railLabel));
     m_rail->setLabels(labels);
-    m_signOut->setToolTip(locale.text(texts::signOut));
+    m_signOut->setToolTip(t(texts::signOut));
     redrawSignOutIcon();
 }
 

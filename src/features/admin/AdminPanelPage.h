@@ -7,15 +7,16 @@
 #include <memory>
 
 class QLabel;
-class QStackedWidget;
 class QToolButton;
 
 namespace orvella::core {
 class SchoolDataService;
 }
 namespace orvella::ui {
+class AsyncContent;
 class NavigationRail;
-}
+class TextBinder;
+} // namespace orvella::ui
 
 namespace orvella::features::admin {
 
@@ -56,13 +57,14 @@ private:
     std::unique_ptr<EditModeProvider> m_editMode;
     std::unique_ptr<core::SchoolDataService> m_schoolData;
     std::unique_ptr<AdminScope> m_scope;
+    ui::TextBinder *m_texts;
     bool m_loading = true;
     bool m_started = false;
     int m_selected = 0;
 
     QLabel *m_title;
     QToolButton *m_signOut;
-    QStackedWidget *m_body;
+    ui::AsyncContent *m_body;
     QWidget *m_loadingView;
     QWidget *m_mainView;
     ui::NavigationRail *m_rail;

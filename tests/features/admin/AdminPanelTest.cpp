@@ -7,6 +7,7 @@
 #include "features/auth/AuthGate.h"
 #include "features/auth/LoginPage.h"
 #include "support/AppFixture.h"
+#include "ui/AsyncContent.h"
 #include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/NavigationRail.h"
@@ -99,10 +100,11 @@ TEST_F(AdminPanelTest, SchoolPrefixDecidesTheSchoolIdAndTheCriticalMessage)
             EXPECT_EQ(bar->currentKind(), ui::MessageKind::Failure);
             EXPECT_EQ(bar->currentDuration(), 15s);
             // The dashboard shows its own configuration error.
-            auto *unavailable = panel->findChild<QLabel *>(QStringLiteral("dashboardUnavailable"));
-            ASSERT_NE(unavailable, nullptr);
-            EXPECT_TRUE(unavailable->isVisible());
-            EXPECT_EQ(unavailable->text(),
+            auto *states = panel->findChild<ui::AsyncContent *>(QStringLiteral("dashboardStates"));
+            ASSERT_NE(states, nullptr);
+            EXPECT_TRUE(states->isVisible());
+            EXPECT_EQ(states->state(), ui::AsyncContent::State::Error);
+            EXPECT_EQ(states->message(),
                       QStringLiteral("Dashboard is unavailable due to a configuration error."));
         }
         m_window.reset();

@@ -12,6 +12,7 @@
 #include "features/admin/dashboard/EditModePassword.h"
 #include "support/AppFixture.h"
 #include "support/ForwardingDocumentStore.h"
+#include "ui/AsyncContent.h"
 #include "ui/MessageBar.h"
 #include "ui/SegmentedToggle.h"
 
@@ -245,7 +246,9 @@ TEST_F(DashboardTest, NoSchoolIdDisablesTheDashboard)
     core::log::LogCapture log;
     auto *view = openDashboard();
     EXPECT_FALSE(view->isSchoolIdValid());
-    EXPECT_TRUE(view->findChild<QLabel *>(QStringLiteral("dashboardUnavailable"))->isVisible());
+    auto *states = view->findChild<ui::AsyncContent *>(QStringLiteral("dashboardStates"));
+    EXPECT_EQ(states->state(), ui::AsyncContent::State::Error);
+    EXPECT_EQ(states->message(), QStringLiteral("Dashboard is unavailable due to a configuration error."));
     EXPECT_TRUE(log.contains(QStringLiteral(
         "CRITICAL ERROR in AdminDashboardView: School ID is null. Dashboard features will be disabled.")));
 }

@@ -226,9 +226,10 @@ TEST_F(StudentsPageTest, ReadsClassesPageByPage)
         EXPECT_FALSE(page->pager(students::StudentsPage::ActiveTab).hasMore());
         EXPECT_FALSE(list->showsMoreIndicator());
         EXPECT_EQ(counting.documentsRead.value(model::collection::students), c.students);
-        if (c.students == 0)
+        if (c.students == 0) {
             EXPECT_EQ(list->content()->message(),
                       QStringLiteral("No active students found in this class matching \"\"."));
+        }
         m_window.reset();
     }
 }

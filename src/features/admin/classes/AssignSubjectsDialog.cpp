@@ -1,8 +1,8 @@
 #include "AssignSubjectsDialog.h"
 
 #include "ClassesTexts.h"
-#include "FlowLayout.h"
 #include "ui/Chip.h"
+#include "ui/FlowLayout.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
@@ -34,7 +34,7 @@ AssignSubjectsDialog::AssignSubjectsDialog(core::LocaleProvider &locale,
     } else {
         auto *chips = new QWidget;
         chips->setObjectName(QStringLiteral("subjectChips"));
-        auto *flow = new FlowLayout(chips);
+        auto *flow = new ui::FlowLayout(chips);
         for (const model::Subject &subject : subjects) {
             auto *chip = new ui::Chip(QString(), chips);
             chip->setObjectName(QStringLiteral("subjectChip_") + subject.id);

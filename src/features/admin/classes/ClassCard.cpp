@@ -1,9 +1,9 @@
 #include "ClassCard.h"
 
-#include "ClassesIcons.h"
 #include "ClassesTexts.h"
 #include "core/l10n/LocaleProvider.h"
 #include "ui/Icons.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/ProgressRing.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
@@ -65,6 +65,7 @@ ClassCard::ClassCard(core::LocaleProvider &locale, const model::SchoolClass &sch
     // A long name is cut, never widens the card.
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui::Theme::setTextRole(m_name, "heading");
+    ui::alignWithLayout(m_name);
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(m_badge, 0, Qt::AlignVCenter);
@@ -76,13 +77,13 @@ ClassCard::ClassCard(core::LocaleProvider &locale, const model::SchoolClass &sch
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(4);
-    m_sync = addAction("syncButton", classesIcon(ClassesIcon::Sync));
+    m_sync = addAction("syncButton", ui::Icons::icon(ui::IconName::Sync));
     m_syncRing = new ui::ProgressRing(this);
     m_syncRing->setObjectName(QStringLiteral("syncRing"));
     m_syncRing->setFixedSize(24, 24);
     m_syncRing->hide();
-    auto *assign = addAction("assignButton", classesIcon(ClassesIcon::Assign));
-    auto *rename = addAction("editButton", classesIcon(ClassesIcon::Edit));
+    auto *assign = addAction("assignButton", ui::Icons::icon(ui::IconName::Assign));
+    auto *rename = addAction("editButton", ui::Icons::icon(ui::IconName::Edit));
     auto *remove = addAction("deleteButton", ui::Icons::icon(ui::IconName::Delete, ui::Theme::error));
     actions->addStretch();
     actions->addWidget(m_sync);

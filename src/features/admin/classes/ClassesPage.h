@@ -9,8 +9,9 @@ class QStackedWidget;
 class QTabBar;
 
 namespace orvella::ui {
+class FloatingActionButton;
 class TextBinder;
-}
+} // namespace orvella::ui
 
 namespace orvella::features::admin::classes {
 
@@ -28,17 +29,12 @@ public:
     ClassesTab *classesTab() const { return m_classesTab; }
     // Made when its tab is first chosen.
     SubjectsTab *subjectsTab() const { return m_subjectsTab; }
-    QPushButton *addButton() const { return m_addButton; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    QPushButton *addButton() const;
 
 private:
     void build();
     void showTab(int index);
     void redraw();
-    void placeAddButton();
     void add();
 
     AdminScope &m_scope;
@@ -47,7 +43,7 @@ private:
     QStackedWidget *m_stack;
     ClassesTab *m_classesTab;
     SubjectsTab *m_subjectsTab = nullptr;
-    QPushButton *m_addButton;
+    ui::FloatingActionButton *m_addButton;
 };
 
 } // namespace orvella::features::admin::classes

@@ -1,8 +1,8 @@
 #include "SubjectCard.h"
 
-#include "ClassesIcons.h"
 #include "ClassesTexts.h"
 #include "ui/Icons.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
@@ -18,17 +18,18 @@ SubjectCard::SubjectCard(core::LocaleProvider &locale, const model::Subject &sub
     setObjectName(QStringLiteral("subjectCard_") + subject.id);
     auto *binder = new ui::TextBinder(locale, this);
     auto *icon = new QLabel(this);
-    icon->setPixmap(classesIcon(ClassesIcon::Subject, ui::Theme::success).pixmap(28, 28));
+    icon->setPixmap(ui::Icons::icon(ui::IconName::Subject, ui::Theme::success).pixmap(28, 28));
     auto *name = new QLabel(this);
     name->setObjectName(QStringLiteral("subjectName"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
+    ui::alignWithLayout(name);
     if (subject.name)
         name->setText(*subject.name);
     else
         binder->bind(name, texts::unnamedSubject);
     m_rename->setObjectName(QStringLiteral("editSubjectButton"));
-    m_rename->setIcon(classesIcon(ClassesIcon::Edit));
+    m_rename->setIcon(ui::Icons::icon(ui::IconName::Edit));
     m_delete->setObjectName(QStringLiteral("deleteSubjectButton"));
     m_delete->setIcon(ui::Icons::icon(ui::IconName::Delete, ui::Theme::error));
     for (QToolButton *button : {m_rename, m_delete}) {

@@ -16,14 +16,15 @@
 #include "core/model/DataModel.h"
 #include "core/state/SchoolContext.h"
 #include "features/admin/EditModeProvider.h"
+#include "ui/AsyncContent.h"
 #include "ui/LanguagePicker.h"
 #include "ui/MessageBar.h"
 #include "ui/ResponsiveCardGrid.h"
 #include "ui/SegmentedToggle.h"
+#include "ui/TextBinder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -84,14 +85,13 @@ QString describeFilters(const QString &schoolId, const CountSpec &spec)
 } // namespace
 
 AdminDashboardView::AdminDashboardView(AdminScope &scope, QWidget *parent)
-    : QWidget(parent), m_scope(scope), m_clock(new QTimer(this))
+    : QWidget(parent), m_scope(scope), m_clock(new QTimer(this)),
+      m_texts(new ui::TextBinder(*scope.app.localeProvider, this))
 {
     setObjectName(QStringLiteral("adminDashboardView"));
     build();
-    connect(scope.app.localeProvider, &core::LocaleProvider::localeChanged, this,
-            &AdminDashboardView::retranslate);
     connect(&scope.editMode, &EditModeProvider::changed, this, &AdminDashboardView::redraw);
-    retranslate();
+    m_texts->onChange([this] { retranslate(); });
     start();
 }
 
@@ -99,17 +99,11 @@ AdminDashboardView::~AdminDashboardView() = default;
 
 void AdminDashboardView::build()
 {
-    m_states = new QStackedWidget(this);
-    m_loadingText = new QLabel(m_states);
-    m_loadingText->setObjectName(QStringLiteral("dashboardLoading"));
-    m_loadingText->setAlignment(Qt::AlignCenter);
-    m_unavailableText = new QLabel(m_states);
-    m_unavailableText->setObjectName(QStringLiteral("dashboardUnavailable"));
-    m_unavailableText->setAlignment(Qt::AlignCenter);
-    m_unavailableText->setWordWrap(true);
+    m_states = new ui::AsyncContent(this);
+    m_states->setObjectName(QStringLiteral("dashboardStates"));
 
     // The card grid scrolls by itself; the header stays on top.
-    m_content = new QWidget(m_states);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("dashboardContent"));
 
     m_title = new QLabel(m_content);
@@ -164,9 +158,7 @@ void AdminDashboardView::build()
     contentLayout->addSpacing(24);
     contentLayout->addWidget(m_grid, 1);
 
-    m_states->addWidget(m_loadingText);
-    m_states->addWidget(m_unavailableText);
-    m_states->addWidget(m_content);
+    m_states->setContent(m_content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_states);
@@ -241,14 +233,12 @@ void AdminDashboardView::tick()
 
 void AdminDashboardView::retranslate()
 {
-    core::LocaleProvider &locale = *m_scope.app.localeProvider;
-    m_loadingText->setText(locale.text(texts::loading));
-    m_unavailableText->setText(locale.text(texts::unavailable));
-    m_title->setText(locale.text(texts::overview));
+    const ui::TextBinder &t = *m_texts;
+    m_title->setText(t(texts::overview));
     for (int i = 0; i < countCardCount; ++i)
-        m_countCards[i]->setLabel(locale.text(*countSpecs().at(i).label));
-    m_modeHeading->setText(locale.text(texts::mode));
-    m_modeToggle->setSegments({locale.text(texts::view), locale.text(texts::edit)});
+        m_countCards[i]->setLabel(t(*countSpecs().at(i).label));
+    m_modeHeading->setText(t(texts::mode));
+    m_modeToggle->setSegments({t(texts::view), t(texts::edit)});
     tick();
     redraw();
 }
@@ -256,11 +246,11 @@ void AdminDashboardView::retranslate()
 void AdminDashboardView::redraw()
 {
     if (m_loading)
-        m_states->setCurrentWidget(m_loadingText);
+        m_states->showLoading(m_texts->text(texts::loading));
     else if (!m_schoolIdValid)
-        m_states->setCurrentWidget(m_unavailableText);
+        m_states->showError(m_texts->text(texts::unavailable));
     else
-        m_states->setCurrentWidget(m_content);
+        m_states->showContent();
     for (int i = 0; i < countCardCount; ++i) {
         const CountState &state = m_counts.at(i);
         if (!state.done)

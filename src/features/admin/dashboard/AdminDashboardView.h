@@ -11,10 +11,11 @@
 
 class QDialog;
 class QLabel;
-class QStackedWidget;
 class QTimer;
 
 namespace orvella::ui {
+class AsyncContent;
+class TextBinder;
 class Card;
 class LanguagePicker;
 class ResponsiveCardGrid;
@@ -73,9 +74,8 @@ private:
     QPointer<QDialog> m_passwordDialog;
 
     QTimer *m_clock;
-    QStackedWidget *m_states;
-    QLabel *m_loadingText;
-    QLabel *m_unavailableText;
+    ui::TextBinder *m_texts;
+    ui::AsyncContent *m_states;
     QWidget *m_content;
     QLabel *m_title;
     ui::LanguagePicker *m_languagePicker;

@@ -1,18 +1,17 @@
 #include "CountCard.h"
 
-#include "ui/ProgressRing.h"
+#include "ui/AsyncContent.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
 #include <QLocale>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::dashboard {
 
 CountCard::CountCard(ui::IconName icon, QWidget *parent)
-    : ui::Card(parent), m_label(new QLabel(this)), m_valueArea(new QStackedWidget(this)),
-      m_number(new QLabel(m_valueArea)), m_error(new QLabel(m_valueArea))
+    : ui::Card(parent), m_label(new QLabel(this)), m_valueArea(new ui::AsyncContent(this)),
+      m_number(new QLabel)
 {
     auto *iconLabel = new QLabel(this);
     iconLabel->setPixmap(ui::Icons::icon(icon, ui::Theme::success).pixmap(40, 40));
@@ -25,13 +24,7 @@ CountCard::CountCard(ui::IconName icon, QWidget *parent)
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
 
-    auto *ring = new ui::ProgressRing(m_valueArea);
-    ring->setFixedSize(28, 28);
-    auto *ringHolder = new QWidget(m_valueArea);
-    auto *ringLayout = new QHBoxLayout(ringHolder);
-    ringLayout->setContentsMargins(0, 0, 0, 0);
-    ringLayout->addWidget(ring, 0, Qt::AlignCenter);
-
+    m_valueArea->setCompact(true);
     QFont big = m_number->font();
     big.setBold(true);
     big.setPixelSize(24);
@@ -39,13 +32,7 @@ CountCard::CountCard(ui::IconName icon, QWidget *parent)
     m_number->setObjectName(QStringLiteral("countValue"));
     m_number->setAlignment(Qt::AlignCenter);
 
-    m_error->setObjectName(QStringLiteral("countError"));
-    m_error->setPixmap(ui::Icons::icon(ui::IconName::Error, ui::Theme::error).pixmap(28, 28));
-    m_error->setAlignment(Qt::AlignCenter);
-
-    m_valueArea->addWidget(ringHolder);
-    m_valueArea->addWidget(m_number);
-    m_valueArea->addWidget(m_error);
+    m_valueArea->setContent(m_number);
     m_valueArea->setFixedHeight(36);
 
     body()->addStretch();
@@ -98,31 +85,30 @@ void CountCard::fitLabel()
 void CountCard::showPending()
 {
     m_value.reset();
-    m_valueArea->setCurrentIndex(0);
+    m_valueArea->showLoading();
 }
 
 void CountCard::showValue(qint64 value)
 {
     m_value = value;
     m_number->setText(QLocale().toString(value));
-    m_valueArea->setCurrentWidget(m_number);
+    m_valueArea->showContent();
 }
 
 void CountCard::showError(const QString &hint)
 {
     m_value.reset();
-    m_error->setToolTip(hint);
-    m_valueArea->setCurrentWidget(m_error);
+    m_valueArea->showError(hint);
 }
 
 bool CountCard::showsError() const
 {
-    return m_valueArea->currentWidget() == m_error;
+    return m_valueArea->state() == ui::AsyncContent::State::Error;
 }
 
 QString CountCard::errorHint() const
 {
-    return m_error->toolTip();
+    return m_valueArea->errorText();
 }
 
 } // namespace orvella::features::admin::dashboard

@@ -6,7 +6,10 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
+
+namespace orvella::ui {
+class AsyncContent;
+}
 
 namespace orvella::features::admin::dashboard {
 
@@ -35,9 +38,8 @@ private:
 
     QString m_fullLabel;
     QLabel *m_label;
-    QStackedWidget *m_valueArea;
+    ui::AsyncContent *m_valueArea;
     QLabel *m_number;
-    QLabel *m_error;
     std::optional<qint64> m_value;
 };
 

@@ -11,6 +11,7 @@
 #include "core/tasks/TaskRequest.h"
 #include "features/AppContext.h"
 #include "ui/Icons.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/MessageBar.h"
 #include "ui/ProgressRing.h"
 #include "ui/TextBinder.h"
@@ -88,6 +89,7 @@ void ParentsDialog::build()
 
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setProperty("variant", QStringLiteral("text"));
     m_close->setAutoDefault(false);
     m_texts->bind(m_close, texts::close);
     m_cancel = new QPushButton(this);
@@ -111,7 +113,7 @@ void ParentsDialog::build()
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(m_title);
-    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_pages);
     layout->addLayout(buttons);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -136,6 +138,7 @@ void ParentsDialog::rebuildList()
         entry->setObjectName(QStringLiteral("parentEntry"));
         auto *email = new QLabel(m_parents.at(i).email, entry);
         email->setTextFormat(Qt::PlainText);
+        ui::alignWithLayout(email);
         auto *reset = new QToolButton(entry);
         reset->setObjectName(QStringLiteral("resetPasswordButton"));
         reset->setAutoRaise(true);

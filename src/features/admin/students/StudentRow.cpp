@@ -3,6 +3,7 @@
 #include "StudentsTexts.h"
 #include "core/l10n/LocaleProvider.h"
 #include "ui/Icons.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
@@ -42,11 +43,14 @@ StudentRow::StudentRow(model::Student student, int index, bool editMode, const u
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     ui::Theme::setTextRole(name, "heading");
+    ui::alignWithLayout(name);
     auto *classLine = new QLabel(
         texts(texts::classLine).arg(m_student.className.value_or(texts(texts::noClassAssigned))), this);
     classLine->setObjectName(QStringLiteral("studentClass"));
     classLine->setTextFormat(Qt::PlainText);
     ui::Theme::setTextRole(classLine, "muted");
+    classLine->setWordWrap(true);
+    ui::alignWithLayout(classLine);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
     lines->addWidget(name);
@@ -58,6 +62,7 @@ StudentRow::StudentRow(model::Student student, int index, bool editMode, const u
         code->setObjectName(QStringLiteral("studentCode"));
         code->setTextFormat(Qt::PlainText);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ui::alignWithLayout(code);
         lines->addWidget(code);
     }
 

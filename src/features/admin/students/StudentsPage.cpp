@@ -96,8 +96,8 @@ void StudentsPage::build()
     m_tabs->setObjectName(QStringLiteral("studentTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(ui::Icons::icon(ui::IconName::People), QString());
-    m_tabs->addTab(ui::Icons::icon(ui::IconName::Archive), QString());
+    m_tabs->addTab(QString());
+    m_tabs->addTab(QString());
 
     m_lists = new QStackedWidget(m_content);
     m_activeList = new ui::PagedList(

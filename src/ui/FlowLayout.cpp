@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace orvella::features::admin::classes {
+namespace orvella::ui {
 
 FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
 {
@@ -67,4 +67,4 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     return y + lineHeight + margins.top() + margins.bottom();
 }
 
-} // namespace orvella::features::admin::classes
+} // namespace orvella::ui

@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QList>
 
-namespace orvella::features::admin::classes {
+namespace orvella::ui {
 
 // Lays items out in reading order and wraps them onto the next line when a line is full (chips).
 class FlowLayout : public QLayout {
@@ -30,4 +30,4 @@ private:
     int m_gap;
 };
 
-} // namespace orvella::features::admin::classes
+} // namespace orvella::ui
