@@ -64,7 +64,7 @@ QCoro::Task<SchoolDataService::ListRead> SchoolDataService::read(ListKind kind, 
     if (m_cachedSchoolId == schoolId && m_lists.at(kind)) {
         log::line(QStringLiteral("CACHE HIT: Returning cached ") + name + QStringLiteral(" for school: ") +
                   schoolId);
-        co_return ListRead{*m_lists.at(kind)};
+        co_return ListRead{*m_lists.at(kind), false, {}};
     }
     log::line(QStringLiteral("CACHE MISS: Fetching ") + name +
               QStringLiteral(" from Firestore for school: ") + schoolId);
@@ -76,13 +76,13 @@ QCoro::Task<SchoolDataService::ListRead> SchoolDataService::read(ListKind kind, 
         auto query = m_store.getQuery(queryFor(kind, schoolId));
         result = co_await std::move(query);
     } catch (...) {
-        log::line(QStringLiteral("Error fetching ") + name + QStringLiteral(" for cache: ") +
-                  async::describe(std::current_exception()));
-        co_return ListRead{{}, true};
+        const QString error = async::describe(std::current_exception());
+        log::line(QStringLiteral("Error fetching ") + name + QStringLiteral(" for cache: ") + error);
+        co_return ListRead{{}, true, error};
     }
     // A clear() during the query means the lists changed meanwhile: answer, but keep nothing.
     if (!self || generation != m_generation)
-        co_return ListRead{result};
+        co_return ListRead{result, false, {}};
     // One school at a time: lists of the school held before must not be answered for this one.
     if (m_cachedSchoolId != schoolId) {
         for (auto &list : m_lists)
@@ -90,7 +90,7 @@ QCoro::Task<SchoolDataService::ListRead> SchoolDataService::read(ListKind kind, 
         m_cachedSchoolId = schoolId;
     }
     m_lists.at(kind) = result;
-    co_return ListRead{result};
+    co_return ListRead{result, false, {}};
 }
 
 cloud::Query SchoolDataService::queryFor(ListKind kind, const QString &schoolId)

@@ -26,6 +26,7 @@ public:
     struct ListRead {
         QList<cloud::DocumentSnapshot> documents;
         bool failed = false;
+        QString error; // the failure's text
     };
 
     // `store` must outlive the service.

@@ -1,5 +1,6 @@
 #include "features/admin/students/StudentsPage.h"
 
+#include "cloud/CloudError.h"
 #include "cloud/Transaction.h"
 #include "core/log/LogCapture.h"
 #include "core/paging/PagedQuery.h"
@@ -56,6 +57,19 @@ public:
             }
         }
         auto reading = CountingDocumentStore::getQuery(std::move(query));
+        co_return co_await std::move(reading);
+    }
+};
+
+// The classes cannot be read; everything else goes to the real store.
+class NoClassesStore final : public test::ForwardingDocumentStore {
+public:
+    using ForwardingDocumentStore::ForwardingDocumentStore;
+    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
+    {
+        if (query.collection().id() == model::collection::classes)
+            throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
+        auto reading = inner().getQuery(std::move(query));
         co_return co_await std::move(reading);
     }
 };
@@ -268,6 +282,34 @@ TEST_F(StudentsPageTest, AnAnswerForAClassNoLongerChosenIsDropped)
     for (const cloud::DocumentSnapshot &document : documents)
         EXPECT_EQ(document.value(model::field::classId).toString(), QStringLiteral("c2"));
     EXPECT_EQ(page->list(students::StudentsPage::ActiveTab)->rowCount(), 3);
+}
+
+TEST_F(StudentsPageTest, ClassesThatCannotBeReadAreReportedAndEditingWaitsForThem)
+{
+    m_editMode.setEditMode(true);
+    addStudents(QStringLiteral("c1"), 1, model::studentStatus::archived);
+    NoClassesStore offline(store());
+    core::log::LogCapture log;
+    students::StudentsPage *page = openPage(&offline);
+    EXPECT_TRUE(page->isSchoolIdValid());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Error fetching classes for dropdown: The service is currently unavailable.")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ui::MessageBar::of(m_window.get()) &&
+                   ui::MessageBar::of(m_window.get())
+                       ->history()
+                       .contains(
+                           QStringLiteral("Error fetching classes: The service is currently unavailable."));
+        },
+        3000));
+    // The archived list does not need the classes; unarchiving does, and says so.
+    EXPECT_EQ(page->list(students::StudentsPage::ArchivedTab)->rowCount(), 1);
+    page->unarchiveStudent(model::Student::fromSnapshot(
+        document(model::collection::students, QStringLiteral("c1-archived-0000"))));
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Classes for your school are loading. Please try again before unarchiving."));
+    EXPECT_EQ(page->findChild<ui::FormDialog *>(), nullptr);
 }
 
 TEST_F(StudentsPageTest, ViewModeDisablesEveryRowActionAndHidesTheCode)

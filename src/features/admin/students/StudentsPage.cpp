@@ -172,12 +172,16 @@ QCoro::Task<> StudentsPage::start()
 QCoro::Task<> StudentsPage::reloadClasses()
 {
     const core::async::Guard guard(this);
-    auto reading = m_scope.schoolData.getClasses(*m_schoolId);
-    const QList<cloud::DocumentSnapshot> documents = co_await std::move(reading);
+    auto reading = m_scope.schoolData.read(core::SchoolDataService::Classes, *m_schoolId);
+    const core::SchoolDataService::ListRead answer = co_await std::move(reading);
     if (!guard)
         co_return;
+    if (answer.failed) {
+        core::log::line(QStringLiteral("Error fetching classes for dropdown: ") + answer.error);
+        message(m_texts->text(texts::errorFetchingClasses).arg(answer.error));
+    }
     m_classes.clear();
-    for (const cloud::DocumentSnapshot &document : documents)
+    for (const cloud::DocumentSnapshot &document : answer.documents)
         m_classes.append(model::SchoolClass::fromSnapshot(document));
     redraw();
 }
