@@ -42,11 +42,13 @@ public:
     {
         TransactionBody refusable = [this,
                                      body = std::move(body)](Transaction &transaction) -> QCoro::Task<> {
-            co_await body(transaction);
+            auto running = body(transaction);
+            co_await std::move(running);
             if (std::exchange(failNextCommit, false))
                 throw CloudError::unavailable(QStringLiteral("The store is unavailable."));
         };
-        co_await ForwardingDocumentStore::runTransaction(std::move(refusable), maxAttempts);
+        auto running = ForwardingDocumentStore::runTransaction(std::move(refusable), maxAttempts);
+        co_await std::move(running);
     }
 };
 

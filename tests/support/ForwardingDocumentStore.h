@@ -26,10 +26,12 @@ public:
         cloud::TransactionBody forwarded =
             [this, body = std::move(body)](cloud::Transaction &inner) -> QCoro::Task<> {
             ForwardedTransaction transaction(*this, inner);
-            co_await body(transaction);
+            auto running = body(transaction);
+            co_await std::move(running);
             transaction.passWrites();
         };
-        co_await m_inner.runTransaction(std::move(forwarded), maxAttempts);
+        auto running = m_inner.runTransaction(std::move(forwarded), maxAttempts);
+        co_await std::move(running);
     }
     cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler onNext,
                                             cloud::ErrorHandler onError) override
@@ -62,7 +64,8 @@ private:
         QCoro::Task<cloud::DocumentSnapshot> get(cloud::DocumentPath path) override
         {
             checkReadAllowed(path);
-            co_return co_await m_store.transactionGet(m_inner, std::move(path));
+            auto reading = m_store.transactionGet(m_inner, std::move(path));
+            co_return co_await std::move(reading);
         }
         void passWrites()
         {

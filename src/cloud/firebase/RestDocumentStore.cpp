@@ -216,13 +216,19 @@ QCoro::Task<> RestDocumentStore::commit(WriteBatch batch)
 // One attempt: reads within the server transaction; remembers whether one of them met contention.
 class RestDocumentStore::RestTransaction final : public Transaction {
 public:
-    RestTransaction(RestDocumentStore &store, QByteArray id) : m_store(store), m_id(std::move(id)) {}
+    RestTransaction(RestDocumentStore &store, QByteArray id)
+        : m_store(store), m_alive(store.m_alive), m_id(std::move(id))
+    {
+    }
 
     QCoro::Task<DocumentSnapshot> get(DocumentPath path) override
     {
         checkReadAllowed(path);
+        if (m_alive.expired())
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The store closed during a transaction."));
+        auto reading = m_store.transactionGet(m_id, std::move(path));
         try {
-            co_return co_await m_store.transactionGet(m_id, std::move(path));
+            co_return co_await std::move(reading);
         } catch (const CloudError &error) {
             if (error.code() == ErrorCode::Aborted)
                 m_contended = true;
@@ -234,6 +240,7 @@ public:
 
 private:
     RestDocumentStore &m_store;
+    std::weak_ptr<int> m_alive;
     QByteArray m_id;
     bool m_contended = false;
 };
@@ -245,8 +252,9 @@ QCoro::Task<QByteArray> RestDocumentStore::beginTransaction(QByteArray retrying)
         readWrite.insert(QStringLiteral("retryTransaction"), QString::fromLatin1(retrying));
     const QJsonObject request{
         {QStringLiteral("options"), QJsonObject{{QStringLiteral("readWrite"), readWrite}}}};
-    const QByteArray body = co_await post(url({}, QLatin1StringView("beginTransaction")),
-                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    auto posting = post(url({}, QLatin1StringView("beginTransaction")),
+                        QJsonDocument(request).toJson(QJsonDocument::Compact));
+    const QByteArray body = co_await std::move(posting);
     const QString id = parseJson(body).object().value(QStringLiteral("transaction")).toString();
     if (id.isEmpty())
         throw CloudError::internal(QStringLiteral("The server began a transaction without an id."));
@@ -258,8 +266,9 @@ QCoro::Task<DocumentSnapshot> RestDocumentStore::transactionGet(QByteArray trans
     const ResourceNames names = m_names;
     const QJsonObject request{{QStringLiteral("documents"), QJsonArray{names.documentName(path)}},
                               {QStringLiteral("transaction"), QString::fromLatin1(transaction)}};
-    const QByteArray body = co_await post(url({}, QLatin1StringView("batchGet")),
-                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    auto posting =
+        post(url({}, QLatin1StringView("batchGet")), QJsonDocument(request).toJson(QJsonDocument::Compact));
+    const QByteArray body = co_await std::move(posting);
     for (const QJsonValue &message : streamMessages(body)) {
         const QJsonObject object = message.toObject();
         if (object.contains(QStringLiteral("found")))
@@ -278,15 +287,17 @@ QCoro::Task<> RestDocumentStore::transactionCommit(QByteArray transaction, Write
         writes.append(WriteEncoder::encode(write, m_names));
     const QJsonObject request{{QStringLiteral("writes"), writes},
                               {QStringLiteral("transaction"), QString::fromLatin1(transaction)}};
-    co_await post(url({}, QLatin1StringView("commit")),
-                  QJsonDocument(request).toJson(QJsonDocument::Compact));
+    auto posting =
+        post(url({}, QLatin1StringView("commit")), QJsonDocument(request).toJson(QJsonDocument::Compact));
+    co_await std::move(posting);
 }
 
 QCoro::Task<> RestDocumentStore::rollback(QByteArray transaction)
 {
     const QJsonObject request{{QStringLiteral("transaction"), QString::fromLatin1(transaction)}};
-    co_await post(url({}, QLatin1StringView("rollback")),
-                  QJsonDocument(request).toJson(QJsonDocument::Compact));
+    auto posting =
+        post(url({}, QLatin1StringView("rollback")), QJsonDocument(request).toJson(QJsonDocument::Compact));
+    co_await std::move(posting);
 }
 
 QCoro::Task<> RestDocumentStore::runTransaction(TransactionBody body, int maxAttempts)
@@ -304,57 +315,53 @@ QCoro::Task<> RestDocumentStore::runTransaction(TransactionBody body, int maxAtt
         if (attempt > 1) {
             // Backs off 25, 50, 100 ... ms (at most 2 s), with jitter, as Firestore's clients do.
             const int base = std::min(2000, 25 << std::min(attempt - 2, 7));
-            co_await QCoro::sleepFor(
-                std::chrono::milliseconds(base + QRandomGenerator::global()->bounded(base)));
+            auto waiting =
+                QCoro::sleepFor(std::chrono::milliseconds(base + QRandomGenerator::global()->bounded(base)));
+            co_await std::move(waiting);
             checkAlive();
         }
-        QByteArray retrying = previous;
-        const QByteArray id = co_await beginTransaction(std::move(retrying));
+        auto beginning = beginTransaction(previous);
+        const QByteArray id = co_await std::move(beginning);
         checkAlive();
 
+        // The body, then the commit; `failure` is what ends the transaction for good.
         RestTransaction transaction(*this, id);
         std::exception_ptr failure;
         bool contention = false;
         try {
-            QCoro::Task<> running = body(transaction);
+            auto running = body(transaction);
             co_await std::move(running);
         } catch (...) {
             failure = std::current_exception();
         }
         checkAlive();
         if (failure && transaction.contended()) {
-            contention = true; // a read met contention: the server ended the attempt
-        } else if (failure) {
-            QByteArray ending = id;
+            // A read met contention: the server has ended this attempt already.
+            failure = nullptr;
+            contention = true;
+        }
+        if (!failure && !contention) {
+            auto committing = transactionCommit(id, transaction.writes());
             try {
-                co_await rollback(std::move(ending));
-            } catch (const CloudError &) {
-                // The body's failure is the one to report.
-            }
-            std::rethrow_exception(failure);
-        } else {
-            WriteBatch writes = transaction.writes();
-            QByteArray committing = id;
-            try {
-                co_await transactionCommit(std::move(committing), std::move(writes));
+                co_await std::move(committing);
                 co_return;
             } catch (const CloudError &error) {
                 if (error.code() == ErrorCode::Aborted)
                     contention = true;
                 else
-                    failure = std::current_exception();
+                    failure = std::current_exception(); // invalid writes, say
             }
-            if (failure) {
-                checkAlive();
-                QByteArray ending = id;
-                try {
-                    co_await rollback(std::move(ending)); // e.g. after invalid writes
-                } catch (const CloudError &) {
-                }
-                std::rethrow_exception(failure);
-            }
+            checkAlive();
         }
-        Q_ASSERT(contention);
+        if (failure) {
+            // Frees the documents the attempt locked; the body's own failure is the one to report.
+            auto ending = rollback(id);
+            try {
+                co_await std::move(ending);
+            } catch (const CloudError &) {
+            }
+            std::rethrow_exception(failure);
+        }
         if (attempt >= maxAttempts)
             throw CloudError(ErrorCode::Aborted,
                              QStringLiteral("The transaction gave up after %1 attempts: documents it read "

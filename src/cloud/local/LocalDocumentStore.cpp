@@ -21,12 +21,15 @@ namespace {
 // document was when first read, for the commit to check.
 class LocalTransaction final : public Transaction {
 public:
-    explicit LocalTransaction(LocalDocumentStore &store) : m_store(store) {}
+    explicit LocalTransaction(LocalDocumentStore &store) : m_store(&store) {}
 
     QCoro::Task<DocumentSnapshot> get(DocumentPath path) override
     {
         checkReadAllowed(path);
-        DocumentSnapshot snapshot = co_await m_store.getDocument(path);
+        if (!m_store)
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The store closed during a transaction."));
+        auto reading = m_store->getDocument(path); // a local: see the GCC 12 note below
+        DocumentSnapshot snapshot = co_await std::move(reading);
         if (!m_readPaths.contains(path.toString())) {
             m_readPaths.insert(path.toString());
             m_reads.append(ReadVersion{path, snapshot.exists(), snapshot.updateTime(), snapshot.data()});
@@ -37,7 +40,7 @@ public:
     const QList<ReadVersion> &reads() const { return m_reads; }
 
 private:
-    LocalDocumentStore &m_store;
+    QPointer<LocalDocumentStore> m_store;
     QList<ReadVersion> m_reads;
     QSet<QString> m_readPaths;
 };
@@ -157,8 +160,8 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::allDocuments()
 
 QCoro::Task<> LocalDocumentStore::commit(WriteBatch batch)
 {
-    QList<ReadVersion> noReads;
-    co_await apply(std::move(batch), std::move(noReads));
+    auto applying = apply(std::move(batch), {});
+    co_await std::move(applying);
 }
 
 QCoro::Task<> LocalDocumentStore::apply(WriteBatch batch, QList<ReadVersion> reads)
@@ -184,11 +187,10 @@ QCoro::Task<> LocalDocumentStore::runTransaction(TransactionBody body, int maxAt
         co_await std::move(running); // what the body throws ends the transaction, unwritten
         if (!self)
             throw CloudError(ErrorCode::Cancelled, QStringLiteral("The store closed during a transaction."));
-        WriteBatch writes = transaction.writes();
-        QList<ReadVersion> reads = transaction.reads();
         bool contention = false;
         try {
-            co_await self->apply(std::move(writes), std::move(reads));
+            auto applying = self->apply(transaction.writes(), transaction.reads());
+            co_await std::move(applying);
         } catch (const CloudError &error) {
             if (error.code() != ErrorCode::Aborted)
                 throw;

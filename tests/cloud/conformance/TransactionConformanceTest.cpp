@@ -27,7 +27,8 @@ TEST_P(DocumentStoreConformance, TransactionReadModifyWriteOfACounter)
     int runs = 0;
     await(store().runTransaction([&](Transaction &transaction) -> QCoro::Task<> {
         ++runs;
-        const DocumentSnapshot snapshot = co_await transaction.get(path);
+        auto reading = transaction.get(path);
+        const DocumentSnapshot snapshot = co_await std::move(reading);
         result = counterOf(snapshot) + 1;
         transaction.update(path, {{u"n"_s, result}});
     }));
@@ -40,7 +41,8 @@ TEST_P(DocumentStoreConformance, TransactionReadModifyWriteOfACounter)
     // A transaction that only reads commits nothing, and fails nothing.
     std::int64_t seen = 0;
     await(store().runTransaction([&](Transaction &transaction) -> QCoro::Task<> {
-        const DocumentSnapshot snapshot = co_await transaction.get(path);
+        auto reading = transaction.get(path);
+        const DocumentSnapshot snapshot = co_await std::move(reading);
         seen = counterOf(snapshot);
     }));
     EXPECT_EQ(seen, 42);
@@ -51,7 +53,8 @@ TEST_P(DocumentStoreConformance, TransactionCreatesAMissingDocumentItRead)
     const DocumentPath path = DocumentPath::parse(u"slots/monday"_s);
     const auto claim = [&](const QString &owner, bool *created) {
         return store().runTransaction([&, owner, created](Transaction &transaction) -> QCoro::Task<> {
-            const DocumentSnapshot snapshot = co_await transaction.get(path);
+            auto reading = transaction.get(path);
+            const DocumentSnapshot snapshot = co_await std::move(reading);
             *created = !snapshot.exists();
             if (*created)
                 transaction.set(path, {{u"owner"_s, owner}});
@@ -77,7 +80,8 @@ TEST_P(DocumentStoreConformance, TransactionBodyFailureWritesNothingAndPropagate
         runs = 0;
         const TransactionBody failing = [&](Transaction &transaction) -> QCoro::Task<> {
             ++runs;
-            co_await transaction.get(a);
+            auto reading = transaction.get(a);
+            co_await std::move(reading);
             transaction.set(a, {{u"v"_s, 2}}).set(b, {{u"v"_s, 2}});
             throw CloudError(code, u"The body gives up."_s);
         };
@@ -88,7 +92,8 @@ TEST_P(DocumentStoreConformance, TransactionBodyFailureWritesNothingAndPropagate
     runs = 0;
     const TransactionBody throwing = [&](Transaction &transaction) -> QCoro::Task<> {
         ++runs;
-        co_await transaction.get(a);
+        auto reading = transaction.get(a);
+        co_await std::move(reading);
         transaction.remove(a);
         throw std::runtime_error("not a cloud error");
     };
@@ -98,7 +103,8 @@ TEST_P(DocumentStoreConformance, TransactionBodyFailureWritesNothingAndPropagate
     runs = 0;
     const TransactionBody updatingMissing = [&](Transaction &transaction) -> QCoro::Task<> {
         ++runs;
-        co_await transaction.get(a);
+        auto reading = transaction.get(a);
+        co_await std::move(reading);
         transaction.set(a, {{u"v"_s, 3}}).update(DocumentPath::parse(u"tx/missing"_s), {{u"v"_s, 3}});
     };
     EXPECT_EQ(errorCode(store().runTransaction(updatingMissing)), ErrorCode::NotFound);
@@ -116,10 +122,12 @@ TEST_P(DocumentStoreConformance, TransactionReadAfterWriteIsRefused)
     const DocumentPath other = DocumentPath::parse(u"tx/other"_s);
     QString refusal;
     const TransactionBody body = [&](Transaction &transaction) -> QCoro::Task<> {
-        co_await transaction.get(a);
+        auto reading = transaction.get(a);
+        co_await std::move(reading);
         transaction.set(a, {{u"v"_s, 2}});
         try {
-            co_await transaction.get(other);
+            auto readingLater = transaction.get(other);
+            co_await std::move(readingLater);
         } catch (const CloudError &error) {
             refusal = error.code();
             throw;
@@ -143,11 +151,14 @@ TEST_P(DocumentStoreConformance, ConcurrentTransactionsBothLand)
     const auto increment = [&](int which) {
         return store().runTransaction([&, which](Transaction &transaction) -> QCoro::Task<> {
             const bool firstRun = ++runs[which] == 1;
-            const DocumentSnapshot snapshot = co_await transaction.get(path);
+            auto reading = transaction.get(path);
+            const DocumentSnapshot snapshot = co_await std::move(reading);
             if (local && firstRun) {
                 ++firstReads;
-                for (int i = 0; firstReads < 2 && i < 2000; ++i)
-                    co_await QCoro::sleepFor(1ms); // until the other one has read too
+                for (int i = 0; firstReads < 2 && i < 2000; ++i) {
+                    auto waiting = QCoro::sleepFor(1ms); // until the other one has read too
+                    co_await std::move(waiting);
+                }
             }
             transaction.set(path, {{u"n"_s, counterOf(snapshot) + 1}});
         });
@@ -171,16 +182,19 @@ TEST_P(DocumentStoreConformance, ConcurrentTransactionsBothLand)
 TEST_P(DocumentStoreConformance, TransactionGivesUpAfterMaxAttempts)
 {
     if (GetParam() == BackendKind::Emulator)
-        GTEST_SKIP() << "Firestore locks what a transaction read: a write behind its back waits for "
-                        "it instead of making it contend.";
+        GTEST_SKIP()
+            << "Firestore locks what a transaction read: a write behind its back waits for the "
+               "lock and fails itself (ABORTED, lock timeout) instead of making the transaction contend.";
     put({{u"counters/busy"_s, {{u"n"_s, 0}}}});
     const DocumentPath path = DocumentPath::parse(u"counters/busy"_s);
     int runs = 0;
     const TransactionBody body = [&](Transaction &transaction) -> QCoro::Task<> {
         ++runs;
-        const DocumentSnapshot snapshot = co_await transaction.get(path);
+        auto reading = transaction.get(path);
+        const DocumentSnapshot snapshot = co_await std::move(reading);
         ValueMap behindItsBack{{u"n"_s, counterOf(snapshot) + 100}};
-        co_await store().set(path, std::move(behindItsBack));
+        auto writing = store().set(path, std::move(behindItsBack));
+        co_await std::move(writing);
         transaction.set(path, {{u"n"_s, -1}});
     };
     EXPECT_EQ(errorCode(store().runTransaction(body, 3)), ErrorCode::Aborted);
