@@ -100,8 +100,9 @@ void ConfirmationDialog::setRequest(const ConfirmationRequest &request)
     m_title->setText(request.title);
     m_title->setVisible(!request.title.isEmpty());
     m_text->setText(request.text);
-    m_confirm->setText(request.confirmLabel);
-    m_cancel->setText(request.cancelLabel);
+    // A button takes "&" as the mark of its shortcut key; the labels show it as written.
+    m_confirm->setText(QString(request.confirmLabel).replace(u'&', QStringLiteral("&&")));
+    m_cancel->setText(QString(request.cancelLabel).replace(u'&', QStringLiteral("&&")));
     m_confirm->setProperty("variant",
                            request.destructive ? QStringLiteral("destructive") : QStringLiteral("primary"));
     m_confirm->style()->unpolish(m_confirm);

@@ -63,7 +63,7 @@ TEST_F(SeedDemoTest, SeedsTheDemoSchoolOnceWithItsCountsAndSignInDetails)
     // Every linked student is listed under its parent, and every parent has an account.
     const QList<QJsonObject> students = ok({s("docs"), s("query"), s("students")}).lines();
     ASSERT_EQ(students.size(), 120);
-    const QRegularExpression code(s("^[A-HJ-NP-Z2-9]{8}$"));
+    const QRegularExpression code(s("^DEM-[0-9]{8}$"));
     QSet<QString> codes;
     QSet<QString> parentUids;
     int linkedEntries = 0;

@@ -50,14 +50,13 @@ QString personName(bool arabicScript, QRandomGenerator &random)
                         : pick(latinGiven, random) + QLatin1Char(' ') + pick(latinFamily, random);
 }
 
-// Eight characters without look-alikes (no 0/O, 1/I), as students type them.
-QString accessCode(QSet<QString> &taken)
+// The application's format: the school id, a hyphen and eight digits from the system's generator.
+QString accessCode(const QString &school, QSet<QString> &taken)
 {
-    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
     for (;;) {
-        QString code;
+        QString code = school + QLatin1Char('-');
         for (int i = 0; i < 8; ++i)
-            code.append(alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size()))));
+            code.append(QChar(u'0' + int(QRandomGenerator::system()->bounded(10))));
         if (!taken.contains(code)) {
             taken.insert(code);
             return code;
@@ -219,7 +218,7 @@ QList<DemoSchool::Document> DemoSchool::documents(const QHash<QString, QString> 
                      {field::studentNameLower, student.name.toLower()},
                      {field::classId, classId(student.classIndex)},
                      {field::className, className(student.classIndex)},
-                     {field::studentAccessCode, accessCode(codes)},
+                     {field::studentAccessCode, accessCode(school, codes)},
                      {field::studentCodeGeneratedAt, now},
                      {field::linkedParentUids, parents},
                      {field::status, model::studentStatus::active},

@@ -37,11 +37,10 @@ const QStringList archivedNames{QStringLiteral("Dilovan Haji"), QStringLiteral("
                                 QStringLiteral("Shwan Aziz"), QStringLiteral("هەڤاڵ جەمال")};
 
 // Eight characters from the alphabet of real codes, fixed so that the pictures do not change.
+// Codes in the application's format that stay the same from run to run, so pictures compare.
 QString fixedCode(int index)
 {
-    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    return QStringLiteral("SCRN") + alphabet.at(index / 32 % 32) + alphabet.at(index % 32) + alphabet.at(7) +
-           alphabet.at(29);
+    return QStringLiteral("DEM-%1").arg(40170000 + index * 37, 8, 10, QLatin1Char('0'));
 }
 
 cloud::ValueMap student(const QString &name, const QString &classId, const QString &className,

@@ -255,6 +255,8 @@ TEST_F(StudentsPageTest, ReadsNoMoreThanItShowsOfALargeClass)
     students::StudentsPage *page = openPage(&counting);
     // At start only the (empty) archived list is read: the active tab waits for a class.
     EXPECT_EQ(counting.documentsRead.value(model::collection::students), 0);
+    EXPECT_EQ(page->list(students::StudentsPage::ActiveTab)->content()->message(),
+              QStringLiteral("Please select a class to view students."));
     page->selectClass(QStringLiteral("c1"));
     settle(page);
     EXPECT_EQ(counting.documentsRead.value(model::collection::students), 20);

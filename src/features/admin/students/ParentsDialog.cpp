@@ -85,7 +85,7 @@ void ParentsDialog::build()
     m_pages->addWidget(loading);
     m_pages->addWidget(scroll);
     m_pages->addWidget(m_confirmText);
-    m_pages->setMinimumHeight(120);
+    m_pages->setMinimumHeight(48);
 
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("closeButton"));

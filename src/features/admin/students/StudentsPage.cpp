@@ -166,6 +166,8 @@ QCoro::Task<> StudentsPage::start()
     m_schoolIdValid = true;
     m_loading = false;
     redraw();
+    // Without a class the active list reads nothing: it only stops loading and asks for one.
+    readFirstPage(ActiveTab);
     readFirstPage(ArchivedTab);
 }
 
