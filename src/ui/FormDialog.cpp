@@ -26,6 +26,7 @@ FormDialog::FormDialog(core::LocaleProvider &locale, QWidget *parent)
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     Theme::setTextRole(m_title, "heading");
+    m_body->setSpacing(6);
     auto *buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
@@ -64,7 +65,7 @@ QLabel *FormDialog::addText(TextFunction text)
 }
 
 QLineEdit *FormDialog::addTextField(const char *objectName, const core::LocalizedText *label,
-                                    const core::LocalizedText &hint, Validator validator)
+                                    const core::LocalizedText *hint, Validator validator)
 {
     if (label) {
         auto *caption = new QLabel(this);
@@ -73,7 +74,8 @@ QLineEdit *FormDialog::addTextField(const char *objectName, const core::Localize
     }
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(objectName));
-    m_texts->bindPlaceholder(edit, hint);
+    if (hint)
+        m_texts->bindPlaceholder(edit, *hint);
     auto *error = new QLabel(this);
     error->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Error"));
     error->setWordWrap(true);
@@ -82,7 +84,9 @@ QLineEdit *FormDialog::addTextField(const char *objectName, const core::Localize
     m_body->addWidget(edit);
     m_body->addWidget(error);
     connect(edit, &QLineEdit::returnPressed, this, &FormDialog::submit);
-    m_fields.append({edit, error, std::move(validator)});
+    m_fields.append({edit, error, std::move(validator), nullptr, std::nullopt});
+    if (m_fields.size() == 1)
+        m_texts->onChange([this] { drawErrors(); });
     return edit;
 }
 
@@ -107,6 +111,18 @@ QPushButton *FormDialog::addCancelButton(const core::LocalizedText &text)
     m_buttonRow->layout()->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &FormDialog::reject);
     return m_cancel;
+}
+
+QPushButton *FormDialog::addButton(const char *objectName, const core::LocalizedText &text)
+{
+    auto *button = new QPushButton(m_buttonRow);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    m_texts->bind(button, text);
+    // After the stretch, before Cancel and the action.
+    static_cast<QHBoxLayout *>(m_buttonRow->layout())->insertWidget(1 + int(m_extraButtons.size()), button);
+    m_extraButtons.append(button);
+    return button;
 }
 
 QPushButton *FormDialog::setPrimaryButton(const char *objectName, const core::LocalizedText &text,
@@ -138,15 +154,45 @@ void FormDialog::setPrimaryEnabled(bool enabled)
 bool FormDialog::validate()
 {
     bool valid = true;
-    for (const Field &field : std::as_const(m_fields)) {
-        const core::LocalizedText *error = field.validator ? field.validator(field.edit->text()) : nullptr;
-        field.error->setVisible(error != nullptr);
-        if (error) {
-            m_texts->bind(field.error, *error);
-            valid = false;
+    for (Field &field : m_fields) {
+        field.errorText = field.validator ? field.validator(field.edit->text()) : nullptr;
+        field.errorNumber.reset();
+        valid = valid && field.errorText == nullptr;
+    }
+    drawErrors();
+    return valid;
+}
+
+void FormDialog::setFieldError(QLineEdit *edit, const core::LocalizedText *error, std::optional<int> number)
+{
+    for (Field &field : m_fields) {
+        if (field.edit == edit) {
+            field.errorText = error;
+            field.errorNumber = number;
         }
     }
-    return valid;
+    drawErrors();
+}
+
+void FormDialog::clearFieldErrors()
+{
+    for (Field &field : m_fields) {
+        field.errorText = nullptr;
+        field.errorNumber.reset();
+    }
+    drawErrors();
+}
+
+void FormDialog::drawErrors()
+{
+    const QLocale numbers = m_texts->locale().localizations().formattingLocale();
+    for (const Field &field : std::as_const(m_fields)) {
+        QString error = field.errorText ? m_texts->text(*field.errorText) : QString();
+        if (field.errorNumber)
+            error = error.arg(numbers.toString(*field.errorNumber));
+        field.error->setText(error);
+        field.error->setVisible(field.errorText != nullptr);
+    }
 }
 
 void FormDialog::submit()
@@ -190,6 +236,8 @@ void FormDialog::setBusy(bool busy)
     }
     if (m_cancel)
         m_cancel->setEnabled(!busy);
+    for (QPushButton *button : std::as_const(m_extraButtons))
+        button->setEnabled(!busy);
     for (const Field &field : std::as_const(m_fields))
         field.edit->setReadOnly(busy);
 }

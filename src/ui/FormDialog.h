@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -43,14 +44,22 @@ public:
     void setTitle(TextFunction title);
     // A paragraph under the title.
     QLabel *addText(TextFunction text);
+    // `label` above the field and `hint` inside it are optional.
     QLineEdit *addTextField(const char *objectName, const core::LocalizedText *label,
-                            const core::LocalizedText &hint, Validator validator = {});
+                            const core::LocalizedText *hint, Validator validator = {});
     // Any other content (a drop-down, chips), with an optional caption above it.
     void addWidget(QWidget *widget, const core::LocalizedText *caption = nullptr);
     QPushButton *addCancelButton(const core::LocalizedText &text);
+    // A further button before Cancel, for a way out other than the action (disabled while it runs).
+    QPushButton *addButton(const char *objectName, const core::LocalizedText &text);
     QPushButton *setPrimaryButton(const char *objectName, const core::LocalizedText &text, Submit submit,
                                   bool destructive = false);
     void setPrimaryEnabled(bool enabled);
+
+    // Shows `error` under a field (nullptr hides it); `number` fills its %1, formatted for the
+    // language. Checks that need several fields report through this from the action.
+    void setFieldError(QLineEdit *field, const core::LocalizedText *error, std::optional<int> number = {});
+    void clearFieldErrors();
 
     // Validates every field, then runs the action unless it is already running.
     void submit();
@@ -65,7 +74,10 @@ private:
         QLineEdit *edit;
         QLabel *error;
         Validator validator;
+        const core::LocalizedText *errorText = nullptr;
+        std::optional<int> errorNumber;
     };
+    void drawErrors();
     QCoro::Task<> run();
     void setBusy(bool busy);
     bool validate();
@@ -76,6 +88,7 @@ private:
     QWidget *m_buttonRow;
     QPushButton *m_primary = nullptr;
     QPushButton *m_cancel = nullptr;
+    QList<QPushButton *> m_extraButtons;
     ProgressRing *m_ring = nullptr;
     Submit m_submit;
     QList<Field> m_fields;

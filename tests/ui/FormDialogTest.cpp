@@ -38,7 +38,7 @@ protected:
         parent->show();
         dialog = new FormDialog(locale, parent.get());
         dialog->setTitle(title);
-        field = dialog->addTextField("nameField", nullptr, hint, [](const QString &text) {
+        field = dialog->addTextField("nameField", nullptr, &hint, [](const QString &text) {
             return text.trimmed().isEmpty() ? &required : nullptr;
         });
         dialog->addCancelButton(cancel);

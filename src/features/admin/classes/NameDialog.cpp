@@ -12,7 +12,7 @@ NameDialog::NameDialog(core::LocaleProvider &locale, const Spec &spec, const QSt
 {
     setObjectName(QString::fromLatin1(spec.objectName));
     setTitle(*spec.title);
-    m_field = addTextField("nameField", nullptr, *spec.hint);
+    m_field = addTextField("nameField", nullptr, spec.hint);
     m_field->setText(initialName);
     addCancelButton(texts::cancel);
     setPrimaryButton("saveButton", *spec.saveText,

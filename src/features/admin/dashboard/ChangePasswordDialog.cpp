@@ -2,9 +2,7 @@
 
 #include "DashboardTexts.h"
 #include "EditModePassword.h"
-#include "PasswordWrite.h"
-#include "core/async/Detached.h"
-#include "core/l10n/LocaleProvider.h"
+#include "core/async/Guard.h"
 #include "features/AppContext.h"
 #include "ui/MessageBar.h"
 
@@ -20,37 +18,33 @@ ChangePasswordDialog::ChangePasswordDialog(AppContext &context, QString uid, QSt
       m_uid(std::move(uid)), m_storedHash(std::move(storedHash)), m_messageAnchor(messageAnchor)
 {
     setObjectName(QStringLiteral("changePasswordDialog"));
-    m_oldPassword = addField("oldPasswordField", texts::oldPassword);
-    m_newPassword = addField("newPasswordField", texts::newPassword);
-    m_confirmPassword = addField("confirmNewPasswordField", texts::confirmNewPassword);
-    QPushButton *cancel = addButton("cancelButton", texts::cancel);
-    QPushButton *save = addButton("saveChangesButton", texts::saveChanges);
-    save->setDefault(true);
-    save->setProperty("variant", QStringLiteral("primary"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this,
-            [this] { core::async::startDetached(this->save(), QStringLiteral("ChangePasswordDialog")); });
+    m_oldPassword = addPasswordField("oldPasswordField", texts::oldPassword);
+    m_newPassword = addPasswordField("newPasswordField", texts::newPassword);
+    m_confirmPassword = addPasswordField("confirmNewPasswordField", texts::confirmNewPassword);
+    addCancelButton(texts::cancel);
+    setPrimaryButton("saveChangesButton", texts::saveChanges, [this] { return save(); });
 }
 
-QCoro::Task<> ChangePasswordDialog::save()
+QCoro::Task<ui::FormDialog::Outcome> ChangePasswordDialog::save()
 {
-    clearErrors();
+    const core::async::Guard guard(this);
+    clearFieldErrors();
     const QString password = m_newPassword->text();
     const bool oldMatches = hashEditModePassword(m_oldPassword->text()) == m_storedHash;
     if (!oldMatches)
         setFieldError(m_oldPassword, &texts::incorrectOldPassword);
     const bool newAccepted = checkNewPassword(m_newPassword, m_confirmPassword);
     if (!oldMatches || !newAccepted)
-        co_return;
+        co_return Outcome::Stay;
 
+    QPointer<QWidget> anchor(m_messageAnchor ? m_messageAnchor : parentWidget());
+    const QString done = text(texts::passwordChanged);
     auto storing = storePassword(m_context, m_uid, password, texts::failedToChange, m_messageAnchor);
     if (!co_await std::move(storing))
-        co_return;
-    QWidget *anchor = m_messageAnchor ? m_messageAnchor : parentWidget();
-    const QString done = text(texts::passwordChanged);
-    accept();
+        co_return Outcome::Stay;
     if (anchor)
         ui::showMessage(anchor, done, ui::MessageKind::Success);
+    co_return Outcome::Close;
 }
 
 } // namespace orvella::features::admin::dashboard

@@ -19,7 +19,7 @@ public:
                          QWidget *parent);
 
 private:
-    QCoro::Task<> save();
+    QCoro::Task<Outcome> save();
 
     AppContext &m_context;
     QString m_uid;

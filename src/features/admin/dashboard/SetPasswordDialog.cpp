@@ -1,14 +1,10 @@
 #include "SetPasswordDialog.h"
 
 #include "DashboardTexts.h"
-#include "PasswordWrite.h"
-#include "core/async/Detached.h"
-#include "core/l10n/LocaleProvider.h"
+#include "core/async/Guard.h"
 #include "features/AppContext.h"
-#include "ui/MessageBar.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace orvella::features::admin::dashboard {
@@ -19,28 +15,22 @@ SetPasswordDialog::SetPasswordDialog(AppContext &context, QString uid, QWidget *
       m_uid(std::move(uid)), m_messageAnchor(messageAnchor)
 {
     setObjectName(QStringLiteral("setPasswordDialog"));
-    m_newPassword = addField("newPasswordField", texts::newPassword);
-    m_confirmPassword = addField("confirmPasswordField", texts::confirmPassword);
-    QPushButton *cancel = addButton("cancelButton", texts::cancel);
-    QPushButton *set = addButton("setPasswordButton", texts::setPassword);
-    set->setDefault(true);
-    set->setProperty("variant", QStringLiteral("primary"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(set, &QPushButton::clicked, this,
-            [this] { core::async::startDetached(save(), QStringLiteral("SetPasswordDialog")); });
+    m_newPassword = addPasswordField("newPasswordField", texts::newPassword);
+    m_confirmPassword = addPasswordField("confirmPasswordField", texts::confirmPassword);
+    addCancelButton(texts::cancel);
+    setPrimaryButton("setPasswordButton", texts::setPassword, [this] { return save(); });
 }
 
-QCoro::Task<> SetPasswordDialog::save()
+QCoro::Task<ui::FormDialog::Outcome> SetPasswordDialog::save()
 {
-    clearErrors();
+    const core::async::Guard guard(this);
+    clearFieldErrors();
     const QString password = m_newPassword->text();
     if (!checkNewPassword(m_newPassword, m_confirmPassword))
-        co_return;
-
+        co_return Outcome::Stay;
     auto storing = storePassword(m_context, m_uid, password, texts::failedToSet, m_messageAnchor);
-    if (!co_await std::move(storing))
-        co_return;
-    accept();
+    const bool stored = co_await std::move(storing);
+    co_return stored ? Outcome::Close : Outcome::Stay;
 }
 
 } // namespace orvella::features::admin::dashboard

@@ -18,7 +18,7 @@ public:
     SetPasswordDialog(AppContext &context, QString uid, QWidget *messageAnchor, QWidget *parent);
 
 private:
-    QCoro::Task<> save();
+    QCoro::Task<Outcome> save();
 
     AppContext &m_context;
     QString m_uid;

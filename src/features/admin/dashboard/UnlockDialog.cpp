@@ -2,7 +2,6 @@
 
 #include "DashboardTexts.h"
 #include "EditModePassword.h"
-#include "core/l10n/LocaleProvider.h"
 #include "ui/MessageBar.h"
 
 #include <QLineEdit>
@@ -16,26 +15,20 @@ UnlockDialog::UnlockDialog(core::LocaleProvider &locale, QString storedHash, QWi
       m_messageAnchor(messageAnchor)
 {
     setObjectName(QStringLiteral("unlockDialog"));
-    m_password = addField("unlockPasswordField", texts::password);
+    m_password = addPasswordField("unlockPasswordField", texts::password);
     QPushButton *change = addButton("changePasswordButton", texts::changePassword);
-    QPushButton *cancel = addButton("cancelButton", texts::cancel);
-    QPushButton *unlock = addButton("unlockButton", texts::unlock);
-    unlock->setDefault(true);
-    unlock->setProperty("variant", QStringLiteral("primary"));
-    connect(unlock, &QPushButton::clicked, this, &UnlockDialog::tryUnlock);
-    connect(m_password, &QLineEdit::returnPressed, this, &UnlockDialog::tryUnlock);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addCancelButton(texts::cancel);
+    setPrimaryButton("unlockButton", texts::unlock, [this] { return tryUnlock(); });
     connect(change, &QPushButton::clicked, this, [this] { done(ChangePasswordChosen); });
 }
 
-void UnlockDialog::tryUnlock()
+QCoro::Task<ui::FormDialog::Outcome> UnlockDialog::tryUnlock()
 {
-    if (hashEditModePassword(m_password->text()) == m_storedHash) {
-        accept();
-        return;
-    }
+    if (hashEditModePassword(m_password->text()) == m_storedHash)
+        co_return Outcome::Close;
     ui::showMessage(m_messageAnchor ? m_messageAnchor : this, text(texts::incorrectPassword),
                     ui::MessageKind::Failure);
+    co_return Outcome::Stay;
 }
 
 } // namespace orvella::features::admin::dashboard

@@ -15,7 +15,7 @@ public:
     UnlockDialog(core::LocaleProvider &locale, QString storedHash, QWidget *messageAnchor, QWidget *parent);
 
 private:
-    void tryUnlock();
+    QCoro::Task<Outcome> tryUnlock();
 
     QString m_storedHash;
     QWidget *m_messageAnchor;

@@ -350,7 +350,7 @@ void StudentsPage::addStudent()
     dialog->setObjectName(QStringLiteral("addStudentDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(texts::addNewStudent);
-    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, texts::nameHint);
+    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, &texts::nameHint);
     auto *classBox = new QLineEdit(className);
     classBox->setObjectName(QStringLiteral("addingToClassField"));
     classBox->setReadOnly(true);
@@ -420,7 +420,7 @@ void StudentsPage::editStudent(const model::Student &student)
     dialog->setObjectName(QStringLiteral("editStudentDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(texts::editTitle);
-    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, texts::nameHint);
+    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, &texts::nameHint);
     name->setText(student.studentName.value_or(QString()));
     QComboBox *picker = classPicker(student.classId);
     dialog->addWidget(picker, &texts::selectClass);
