@@ -1,10 +1,7 @@
 #include "StudentsPage.h"
 
-#include "AccessCodeDialog.h"
-#include "ParentsDialog.h"
 #include "StudentRow.h"
 #include "StudentsTexts.h"
-#include "cloud/Clock.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -14,7 +11,6 @@
 #include "core/state/SchoolDataService.h"
 #include "features/admin/EditModeProvider.h"
 #include "ui/AsyncContent.h"
-#include "ui/ConfirmationDialog.h"
 #include "ui/FloatingActionButton.h"
 #include "ui/MessageBar.h"
 #include "ui/PagedList.h"
@@ -22,7 +18,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -31,14 +26,6 @@
 namespace orvella::features::admin::students {
 
 namespace {
-
-using Outcome = ui::FormDialog::Outcome;
-
-QString errorText(std::exception_ptr error, const QString &fallback)
-{
-    const QString text = core::async::describe(error);
-    return text.isEmpty() ? fallback : text;
-}
 
 cloud::CollectionPath studentsPath()
 {
@@ -254,6 +241,23 @@ QString StudentsPage::classNameOf(const model::SchoolClass &schoolClass) const
     return schoolClass.name.value_or(m_texts->text(texts::unnamedClass));
 }
 
+QString StudentsPage::classNameById(const QString &classId) const
+{
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
+        if (schoolClass.id == classId)
+            return classNameOf(schoolClass);
+    }
+    return m_texts->text(texts::unnamedClass);
+}
+
+void StudentsPage::fillClassChoices(QComboBox *box, const std::optional<QString> &selected) const
+{
+    box->clear();
+    for (const model::SchoolClass &schoolClass : std::as_const(m_classes))
+        box->addItem(classNameOf(schoolClass), schoolClass.id);
+    box->setCurrentIndex(selected ? box->findData(*selected) : -1);
+}
+
 QString StudentsPage::nameOf(const model::Student &student) const
 {
     return student.studentName.value_or(m_texts->text(texts::thisStudent));
@@ -295,11 +299,8 @@ void StudentsPage::redraw()
     m_filterBox->setVisible(m_tab == ActiveTab);
 
     const QSignalBlocker blocker(m_filter);
-    m_filter->clear();
     m_filter->setPlaceholderText(t(texts::filterHint));
-    for (const model::SchoolClass &schoolClass : std::as_const(m_classes))
-        m_filter->addItem(classNameOf(schoolClass), schoolClass.id);
-    m_filter->setCurrentIndex(m_selectedClassId ? m_filter->findData(*m_selectedClassId) : -1);
+    fillClassChoices(m_filter, m_selectedClassId);
 
     const QString noStudents = t(texts::noStudents);
     m_activeList->setEmptyText(!m_schoolIdValid     ? t(texts::listUnavailable)
@@ -322,318 +323,8 @@ QComboBox *StudentsPage::classPicker(const std::optional<QString> &selected) con
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("classPicker"));
     picker->setPlaceholderText(m_texts->text(texts::chooseClass));
-    for (const model::SchoolClass &schoolClass : std::as_const(m_classes))
-        picker->addItem(classNameOf(schoolClass), schoolClass.id);
-    picker->setCurrentIndex(selected ? picker->findData(*selected) : -1);
+    fillClassChoices(picker, selected);
     return picker;
-}
-
-// Adding ------------------------------------------------------------------------------------------
-
-void StudentsPage::addStudent()
-{
-    if (!m_schoolIdValid) {
-        message(m_texts->text(texts::addMissingConfiguration));
-        return;
-    }
-    if (!m_selectedClassId) {
-        message(m_texts->text(texts::selectClassFirst));
-        return;
-    }
-    const QString classId = *m_selectedClassId;
-    QString className = m_texts->text(texts::unnamedClass);
-    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
-        if (schoolClass.id == classId)
-            className = classNameOf(schoolClass);
-    }
-    auto *dialog = new ui::FormDialog(*m_scope.app.localeProvider, this);
-    dialog->setObjectName(QStringLiteral("addStudentDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(texts::addNewStudent);
-    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, &texts::nameHint);
-    auto *classBox = new QLineEdit(className);
-    classBox->setObjectName(QStringLiteral("addingToClassField"));
-    classBox->setReadOnly(true);
-    dialog->addWidget(classBox, &texts::addingToClass);
-    dialog->addCancelButton(texts::cancel);
-    dialog->setPrimaryButton("saveStudentButton", texts::saveStudent, [this, name, classId, className] {
-        return saveNewStudent(name->text(), classId, className);
-    });
-    dialog->open();
-}
-
-QCoro::Task<ui::FormDialog::Outcome> StudentsPage::saveNewStudent(QString name, QString classId,
-                                                                  QString className)
-{
-    const core::async::Guard guard(this);
-    name = name.trimmed();
-    if (name.isEmpty()) {
-        message(m_texts->text(texts::enterName));
-        co_return Outcome::Stay;
-    }
-    const QString schoolId = *m_schoolId;
-    const QString fallback = m_texts->text(texts::errorAdding);
-    std::optional<QString> failure;
-    try {
-        auto generating = m_codes.generate(schoolId);
-        const QString code = co_await std::move(generating);
-        const cloud::Timestamp now = m_scope.app.clock->now();
-        model::Student student;
-        student.studentName = name;
-        student.classId = classId;
-        student.className = className;
-        student.studentAccessCode = code;
-        student.studentCodeGeneratedAt = now;
-        student.createdAt = now;
-        student.status = model::studentStatus::active;
-        student.schoolId = schoolId;
-        auto adding = m_scope.app.store->add(studentsPath(), student.toFields());
-        co_await std::move(adding);
-        core::log::line(QStringLiteral("Student '%1' added successfully to class '%2' for school '%3'.")
-                            .arg(name, className, schoolId));
-    } catch (...) {
-        failure = errorText(std::current_exception(), fallback);
-    }
-    if (!guard)
-        co_return Outcome::Close;
-    if (failure)
-        message(*failure);
-    else
-        reloadVisibleList();
-    co_return Outcome::Close;
-}
-
-// Editing -----------------------------------------------------------------------------------------
-
-void StudentsPage::editStudent(const model::Student &student)
-{
-    if (!m_schoolIdValid) {
-        message(m_texts->text(texts::editMissingConfiguration));
-        return;
-    }
-    if (m_classes.isEmpty()) {
-        message(m_texts->text(texts::classesLoading));
-        core::async::startDetached(reloadClasses(), QStringLiteral("StudentsPage"));
-        return;
-    }
-    auto *dialog = new ui::FormDialog(*m_scope.app.localeProvider, this);
-    dialog->setObjectName(QStringLiteral("editStudentDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(texts::editTitle);
-    QLineEdit *name = dialog->addTextField("studentNameField", nullptr, &texts::nameHint);
-    name->setText(student.studentName.value_or(QString()));
-    QComboBox *picker = classPicker(student.classId);
-    dialog->addWidget(picker, &texts::selectClass);
-    dialog->addCancelButton(texts::cancel);
-    dialog->setPrimaryButton("saveChangesButton", texts::saveChanges, [this, student, name, picker] {
-        return saveEdit(student, name->text(), picker->currentData().toString());
-    });
-    dialog->open();
-}
-
-QCoro::Task<ui::FormDialog::Outcome> StudentsPage::saveEdit(model::Student student, QString name,
-                                                            QString classId)
-{
-    const core::async::Guard guard(this);
-    name = name.trimmed();
-    if (name.isEmpty() || classId.isEmpty()) {
-        message(m_texts->text(texts::enterNameAndClass));
-        co_return Outcome::Stay;
-    }
-    QString className = m_texts->text(texts::unnamedClass);
-    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
-        if (schoolClass.id == classId)
-            className = classNameOf(schoolClass);
-    }
-    const QString fallback = m_texts->text(texts::errorUpdating);
-    std::optional<QString> failure;
-    try {
-        auto updating =
-            m_scope.app.store->update(studentsPath().document(student.id),
-                                      {{model::field::studentName, cloud::Value(name)},
-                                       {model::field::studentNameLower, cloud::Value(name.toLower())},
-                                       {model::field::classId, cloud::Value(classId)},
-                                       {model::field::className, cloud::Value(className)}});
-        co_await std::move(updating);
-        core::log::line(QStringLiteral("Student '%1' updated successfully.")
-                            .arg(student.studentName.value_or(QString())));
-    } catch (...) {
-        failure = errorText(std::current_exception(), fallback);
-    }
-    if (!guard)
-        co_return Outcome::Close;
-    if (failure)
-        message(*failure);
-    else
-        reloadVisibleList();
-    co_return Outcome::Close;
-}
-
-// Archiving, unarchiving, deleting ----------------------------------------------------------------
-
-void StudentsPage::archiveStudent(const model::Student &student)
-{
-    if (!m_schoolIdValid) {
-        message(m_texts->text(texts::actionNotAllowed));
-        return;
-    }
-    const ui::TextBinder &t = *m_texts;
-    ui::ConfirmationDialog::ask(this,
-                                {t(texts::archiveTitle), t(texts::archiveText).arg(nameOf(student)),
-                                 t(texts::archiveStudent), t(texts::cancel), false},
-                                [this, student](bool confirmed) {
-                                    if (confirmed)
-                                        core::async::startDetached(archive(student),
-                                                                   QStringLiteral("StudentsPage"));
-                                });
-}
-
-QCoro::Task<> StudentsPage::archive(model::Student student)
-{
-    const core::async::Guard guard(this);
-    const QString name = nameOf(student);
-    std::optional<QString> failure;
-    try {
-        auto updating =
-            m_scope.app.store->update(studentsPath().document(student.id),
-                                      {{model::field::status, cloud::Value(model::studentStatus::archived)},
-                                       {model::field::archivedAt, cloud::Value(m_scope.app.clock->now())}});
-        co_await std::move(updating);
-    } catch (...) {
-        failure = errorText(std::current_exception(), m_texts->text(texts::errorArchiving).arg(name));
-    }
-    if (!guard)
-        co_return;
-    if (failure) {
-        message(*failure);
-        co_return;
-    }
-    message(m_texts->text(texts::archived).arg(name), ui::MessageKind::Removal);
-    resetBoth();
-}
-
-void StudentsPage::unarchiveStudent(const model::Student &student)
-{
-    if (!m_schoolIdValid) {
-        message(m_texts->text(texts::actionNotAllowed));
-        return;
-    }
-    if (m_classes.isEmpty()) {
-        message(m_texts->text(texts::unarchiveClassesLoading));
-        core::async::startDetached(reloadClasses(), QStringLiteral("StudentsPage"));
-        return;
-    }
-    auto *dialog = new ui::FormDialog(*m_scope.app.localeProvider, this);
-    dialog->setObjectName(QStringLiteral("unarchiveDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QString name = nameOf(student);
-    ui::TextBinder *t = m_texts;
-    dialog->setTitle([t, name] { return t->text(texts::unarchiveTitle).arg(name); });
-    dialog->addText([t] { return t->text(texts::unarchiveText); });
-    QComboBox *picker = classPicker(std::nullopt);
-    dialog->addWidget(picker, &texts::assignToClass);
-    dialog->addCancelButton(texts::cancel);
-    dialog->setPrimaryButton("unarchiveButton", texts::unarchiveAndAssign, [this, student, picker] {
-        return unarchive(student, picker->currentData().toString());
-    });
-    dialog->setPrimaryEnabled(false);
-    connect(picker, &QComboBox::currentIndexChanged, dialog,
-            [dialog](int index) { dialog->setPrimaryEnabled(index >= 0); });
-    dialog->open();
-}
-
-QCoro::Task<ui::FormDialog::Outcome> StudentsPage::unarchive(model::Student student, QString classId)
-{
-    const core::async::Guard guard(this);
-    const QString name = nameOf(student);
-    QString className = m_texts->text(texts::unnamedClass);
-    for (const model::SchoolClass &schoolClass : std::as_const(m_classes)) {
-        if (schoolClass.id == classId)
-            className = classNameOf(schoolClass);
-    }
-    std::optional<QString> failure;
-    try {
-        auto updating =
-            m_scope.app.store->update(studentsPath().document(student.id),
-                                      {{model::field::status, cloud::Value(model::studentStatus::active)},
-                                       {model::field::classId, cloud::Value(classId)},
-                                       {model::field::className, cloud::Value(className)},
-                                       {model::field::archivedAt, cloud::Value::deleteField()}});
-        co_await std::move(updating);
-        core::log::line(QStringLiteral("Student '%1' unarchived to class '%2'.").arg(name, className));
-    } catch (...) {
-        failure = errorText(std::current_exception(), m_texts->text(texts::errorUnarchiving));
-    }
-    if (!guard)
-        co_return Outcome::Close;
-    if (failure) {
-        message(*failure);
-    } else {
-        message(m_texts->text(texts::unarchived).arg(name), ui::MessageKind::Success);
-        resetBoth();
-    }
-    co_return Outcome::Close;
-}
-
-void StudentsPage::deleteStudent(const model::Student &student)
-{
-    if (!m_schoolIdValid) {
-        message(m_texts->text(texts::actionNotAllowed));
-        return;
-    }
-    const ui::TextBinder &t = *m_texts;
-    ui::ConfirmationDialog::ask(this,
-                                {t(texts::deleteTitle), t(texts::deleteText).arg(nameOf(student)),
-                                 t(texts::deletePermanently), t(texts::cancel), true},
-                                [this, student](bool confirmed) {
-                                    if (confirmed)
-                                        core::async::startDetached(remove(student),
-                                                                   QStringLiteral("StudentsPage"));
-                                });
-}
-
-QCoro::Task<> StudentsPage::remove(model::Student student)
-{
-    const core::async::Guard guard(this);
-    const QString name = nameOf(student);
-    std::optional<QString> failure;
-    try {
-        auto deleting = m_scope.app.store->remove(studentsPath().document(student.id));
-        co_await std::move(deleting);
-        core::log::line(QStringLiteral("Archived student '%1' PERMANENTLY DELETED successfully.").arg(name));
-    } catch (...) {
-        failure = errorText(std::current_exception(), m_texts->text(texts::errorDeleting).arg(name));
-    }
-    if (!guard)
-        co_return;
-    if (failure) {
-        message(*failure);
-        co_return;
-    }
-    message(m_texts->text(texts::deleted).arg(name), ui::MessageKind::Removal);
-    m_archived->reset();
-    readFirstPage(ArchivedTab);
-}
-
-// Access code and parents -------------------------------------------------------------------------
-
-void StudentsPage::openAccessCode(const cloud::DocumentSnapshot &document)
-{
-    if (!m_schoolIdValid) {
-        message(m_texts->text(texts::actionNotAllowed));
-        return;
-    }
-    auto *dialog = new AccessCodeDialog(m_scope.app, m_codes, m_schoolId, document, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
-void StudentsPage::openParents(const cloud::DocumentSnapshot &document)
-{
-    auto *dialog = new ParentsDialog(m_scope.app, m_schoolId.value_or(QString()), document, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &ParentsDialog::parentDeleted, this, &StudentsPage::reloadVisibleList);
-    dialog->open();
 }
 
 } // namespace orvella::features::admin::students

@@ -72,11 +72,18 @@ private:
     std::optional<cloud::Query> activeQuery() const;
     cloud::Query archivedQuery() const;
     QString classNameOf(const model::SchoolClass &schoolClass) const;
+    // The class's name as a student document keeps it ("Unnamed Class" for a class without one).
+    QString classNameById(const QString &classId) const;
+    void fillClassChoices(QComboBox *box, const std::optional<QString> &selected) const;
     QString nameOf(const model::Student &student) const;
     void message(const QString &text, ui::MessageKind kind = ui::MessageKind::Failure);
     QComboBox *classPicker(const std::optional<QString> &selected) const;
 
     QCoro::Task<ui::FormDialog::Outcome> saveNewStudent(QString name, QString classId, QString className);
+    QCoro::Task<> addStudentDocument(QString name, QString classId, QString className, QString schoolId);
+    // Awaits one write. On success logs `done` (when given) and answers true; on failure shows the
+    // error's text, or `fallback` when it has none, while the page is there, and answers false.
+    QCoro::Task<bool> write(QCoro::Task<> operation, QString fallback, QString done);
     QCoro::Task<ui::FormDialog::Outcome> saveEdit(model::Student student, QString name, QString classId);
     QCoro::Task<> archive(model::Student student);
     QCoro::Task<ui::FormDialog::Outcome> unarchive(model::Student student, QString classId);
