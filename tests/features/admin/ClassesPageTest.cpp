@@ -1,5 +1,6 @@
 #include "features/admin/classes/ClassesPage.h"
 
+#include "SectionFixture.h"
 #include "cloud/CloudError.h"
 #include "core/async/Detached.h"
 #include "core/state/SchoolContext.h"
@@ -13,7 +14,6 @@
 #include "features/admin/classes/NameDialog.h"
 #include "features/admin/classes/SubjectCard.h"
 #include "features/admin/classes/SubjectsTab.h"
-#include "support/AppFixture.h"
 #include "support/ForwardingDocumentStore.h"
 #include "ui/AsyncContent.h"
 #include "ui/Chip.h"
@@ -73,22 +73,13 @@ public:
     }
 };
 
-class ClassesPageTest : public test::AppFixture {
+class ClassesPageTest : public test::SectionFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        m_uid = createAdmin(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"),
-                            cloud::Value(QStringLiteral("SCH")));
-        signIn(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"));
-        await(context().schoolContext->loadSchoolId());
-        ASSERT_EQ(context().schoolContext->schoolId(), QStringLiteral("SCH"));
+        SectionFixture::SetUp();
         m_store = std::make_unique<ClassesStore>(store());
-        m_app = context();
-        m_app.store = m_store.get();
-        m_schoolData = std::make_unique<core::SchoolDataService>(*m_store);
-        m_scope = std::make_unique<AdminScope>(m_app, m_editMode, *context().schoolContext, *m_schoolData);
-        ui::MessageBar::setTimeScale(0.01);
+        useStore(m_store.get());
         core::async::setFailureHandler([this](std::exception_ptr error, const QString &) {
             m_failures.append(core::async::describe(error));
         });
@@ -96,24 +87,13 @@ protected:
 
     void TearDown() override
     {
-        // The page and its listener go before the store they talk to.
-        m_window.reset();
-        ui::ConfirmationDialog::clearPreparedAnswers();
+        SectionFixture::TearDown();
         core::async::setFailureHandler({});
-        ui::MessageBar::setTimeScale(1);
-        AppFixture::TearDown();
     }
 
     ClassesPage *openPage(bool withSchool = true)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 800);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = new ClassesPage(*m_scope, m_window.get());
-        layout->addWidget(page);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *page = show(new ClassesPage(*m_scope, newWindow()));
         EXPECT_TRUE(QTest::qWaitFor(
             [page, withSchool] {
                 return !page->classesTab()->isLoading() &&
@@ -153,11 +133,6 @@ protected:
                      {m::field::studentName, cloud::Value(id)}});
     }
 
-    QList<cloud::DocumentSnapshot> all(const QString &collection)
-    {
-        return await(store().getQuery(cloud::Query(cloud::CollectionPath::parse(collection))));
-    }
-
     static QStringList shownClasses(ClassesPage *page)
     {
         QStringList names;
@@ -179,18 +154,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    template <typename Dialog> static Dialog *waitForDialog(QWidget *page, const char *name)
-    {
-        Dialog *dialog = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                dialog = page->findChild<Dialog *>(QString::fromLatin1(name));
-                return dialog && dialog->isVisible();
-            },
-            3000);
-        return dialog;
-    }
-
     static bool waitUntilClosed(QPointer<QWidget> dialog)
     {
         return QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000);
@@ -207,14 +170,8 @@ protected:
         return bar ? bar->history() : QStringList();
     }
 
-    QString m_uid;
     std::unique_ptr<ClassesStore> m_store;
-    features::AppContext m_app;
-    EditModeProvider m_editMode;
-    std::unique_ptr<core::SchoolDataService> m_schoolData;
-    std::unique_ptr<AdminScope> m_scope;
     QStringList m_failures;
-    std::unique_ptr<QWidget> m_window;
 };
 
 TEST_F(ClassesPageTest, ViewModeDisablesClassActionsHidesSubjectActionsAndTheAddButton)

@@ -1,5 +1,6 @@
 #include "features/admin/students/StudentsPage.h"
 
+#include "SectionFixture.h"
 #include "cloud/CloudError.h"
 #include "cloud/Transaction.h"
 #include "core/log/LogCapture.h"
@@ -14,7 +15,6 @@
 #include "features/admin/students/ParentsDialog.h"
 #include "features/admin/students/StudentRow.h"
 #include "features/admin/students/StudentsTexts.h"
-#include "support/AppFixture.h"
 #include "support/CountingDocumentStore.h"
 #include "ui/AsyncContent.h"
 #include "ui/Clipboard.h"
@@ -74,30 +74,22 @@ public:
     }
 };
 
-class StudentsPageTest : public test::AppFixture {
+class StudentsPageTest : public test::SectionFixture {
 protected:
     bool processTasks() const override { return true; }
 
     void SetUp() override
     {
-        AppFixture::SetUp();
-        ui::MessageBar::setTimeScale(0.01);
-        ui::ConfirmationDialog::clearPreparedAnswers();
-        m_uid = createAdmin(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"),
-                            cloud::Value(QStringLiteral("SCH")));
-        signIn(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"));
-        await(context().schoolContext->loadSchoolId());
+        SectionFixture::SetUp();
         addClass(QStringLiteral("c1"), QStringLiteral("Grade 1"));
         addClass(QStringLiteral("c2"), QStringLiteral("Grade 2"));
     }
 
     void TearDown() override
     {
-        m_window.reset();
-        ui::MessageBar::setTimeScale(1);
+        SectionFixture::TearDown();
         students::AccessCodeGenerator::setDigitSourceForTesting(nullptr);
         ui::Clipboard::interceptForTesting(nullptr);
-        AppFixture::TearDown();
     }
 
     void addClass(const QString &id, const QString &name)
@@ -134,18 +126,8 @@ protected:
 
     students::StudentsPage *openPage(cloud::DocumentStore *decorated = nullptr)
     {
-        m_appContext = context();
-        if (decorated)
-            m_appContext.store = decorated;
-        m_schoolData = std::make_unique<core::SchoolDataService>(*m_appContext.store);
-        m_scope =
-            std::make_unique<AdminScope>(m_appContext, m_editMode, *context().schoolContext, *m_schoolData);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1200, 800);
-        auto *page = new students::StudentsPage(*m_scope, m_window.get());
-        page->resize(1200, 800);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        useStore(decorated);
+        auto *page = show(new students::StudentsPage(*m_scope, newWindow()));
         EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 3000));
         settle(page);
         return page;
@@ -177,36 +159,11 @@ protected:
         settle(page);
     }
 
-    template <typename Dialog> Dialog *waitForDialog(QWidget *owner, const char *name)
-    {
-        Dialog *dialog = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                dialog = owner->findChild<Dialog *>(QString::fromLatin1(name));
-                return dialog && dialog->isVisible();
-            },
-            3000);
-        return dialog;
-    }
-
     QList<cloud::DocumentSnapshot> studentsOf(const QString &field, const QString &value)
     {
         return await(store().getQuery(cloud::Query(cloud::CollectionPath::parse(model::collection::students))
                                           .where(field, cloud::FilterOp::Equal, cloud::Value(value))));
     }
-
-    QString lastMessage() const
-    {
-        ui::MessageBar *bar = ui::MessageBar::of(m_window.get());
-        return bar && !bar->history().isEmpty() ? bar->history().constLast() : QString();
-    }
-
-    QString m_uid;
-    EditModeProvider m_editMode;
-    features::AppContext m_appContext;
-    std::unique_ptr<core::SchoolDataService> m_schoolData;
-    std::unique_ptr<AdminScope> m_scope;
-    std::unique_ptr<QWidget> m_window;
 };
 
 TEST_F(StudentsPageTest, ReadsClassesPageByPage)
