@@ -30,7 +30,7 @@ void AccessCodeGenerator::setDigitSourceForTesting(DigitSource source)
     digitSource() = std::move(source);
 }
 
-QString AccessCodeGenerator::draw(const std::optional<QString> &schoolId) const
+QString AccessCodeGenerator::draw(const std::optional<QString> &schoolId)
 {
     QString digits;
     digits.reserve(digitCount);
@@ -41,6 +41,8 @@ QString AccessCodeGenerator::draw(const std::optional<QString> &schoolId) const
 
 QCoro::Task<QString> AccessCodeGenerator::generate(std::optional<QString> schoolId) const
 {
+    // The generator may go with its page while a query runs; the store outlives both.
+    cloud::DocumentStore &store = m_store;
     for (int attempt = 0; attempt < maxDraws; ++attempt) {
         const QString code = draw(schoolId);
         cloud::Query query(cloud::CollectionPath::parse(model::collection::students));
@@ -48,7 +50,7 @@ QCoro::Task<QString> AccessCodeGenerator::generate(std::optional<QString> school
             query = query.where(model::field::schoolId, cloud::FilterOp::Equal, cloud::Value(*schoolId));
         query =
             query.where(model::field::studentAccessCode, cloud::FilterOp::Equal, cloud::Value(code)).limit(1);
-        auto reading = m_store.getQuery(query);
+        auto reading = store.getQuery(query);
         const cloud::QuerySnapshot holders = co_await std::move(reading);
         if (holders.isEmpty())
             co_return code;

@@ -23,7 +23,7 @@ public:
     explicit AccessCodeGenerator(cloud::DocumentStore &store);
 
     // One code, not checked against the school.
-    QString draw(const std::optional<QString> &schoolId) const;
+    static QString draw(const std::optional<QString> &schoolId);
     // A code that no student of the school holds (one query per draw). Fails with `aborted` when
     // every draw is taken, which only a rigged source can make happen.
     QCoro::Task<QString> generate(std::optional<QString> schoolId) const;
