@@ -18,6 +18,11 @@ QString TextBinder::text(const core::LocalizedText &text) const
     return m_locale->text(text);
 }
 
+QString TextBinder::isolate(const QString &value) const
+{
+    return m_locale->localizations().isolate(value);
+}
+
 void TextBinder::bindSetter(QWidget *widget, const core::LocalizedText &text,
                             std::function<void(const QString &)> set)
 {

@@ -31,6 +31,8 @@ public:
     QString text(const core::LocalizedText &text) const;
     QString operator()(const core::LocalizedText &text) const { return this->text(text); }
     core::LocaleProvider &locale() const { return *m_locale; }
+    // `value` ready to be set into a sentence of the current language (see AppLocalizations).
+    QString isolate(const QString &value) const;
 
     void bind(QLabel *label, const core::LocalizedText &text);
     void bind(QAbstractButton *button, const core::LocalizedText &text);

@@ -90,6 +90,14 @@ QString AppLocalizations::text(const LocalizedText &text) const
     return pickText(text, *this);
 }
 
+QString AppLocalizations::isolate(const QString &value) const
+{
+    if (layoutDirection() != Qt::RightToLeft)
+        return value;
+    // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE: the value keeps its own direction inside.
+    return QChar(0x2068) + value + QChar(0x2069);
+}
+
 QString pickText(const LocalizedText &text, const AppLocalizations &localizations)
 {
     switch (localizations.kind()) {

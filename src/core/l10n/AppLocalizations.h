@@ -36,6 +36,9 @@ public:
     Qt::LayoutDirection layoutDirection() const;
 
     QString text(const LocalizedText &text) const;
+    // A value set into a right-to-left sentence (a name, a class, an e-mail) is isolated, so that
+    // its own direction does not carry the sentence's quotes and punctuation off with it.
+    QString isolate(const QString &value) const;
 
     friend bool operator==(const AppLocalizations &, const AppLocalizations &) = default;
 

@@ -52,6 +52,16 @@ TEST(AppLocalizations, KurdishDatesUseUnitedStatesNames)
               QStringLiteral("Wednesday, December 16, 2026"));
 }
 
+TEST(AppLocalizations, ValuesInRightToLeftSentencesAreIsolated)
+{
+    const QString name = QStringLiteral("Grade 1 A");
+    EXPECT_EQ(AppLocalizations::load(QStringLiteral("en")).isolate(name), name);
+    for (const char *language : {"ar", "ku"}) {
+        const QString isolated = AppLocalizations::load(QString::fromLatin1(language)).isolate(name);
+        EXPECT_EQ(isolated, QChar(0x2068) + name + QChar(0x2069)) << language;
+    }
+}
+
 TEST(LocaleProvider, FirstStartIsEnglishOnceTheStoreIsRead)
 {
     InMemoryPreferenceStore preferences;

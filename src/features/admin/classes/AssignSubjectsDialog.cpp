@@ -21,7 +21,9 @@ AssignSubjectsDialog::AssignSubjectsDialog(core::LocaleProvider &locale,
     setObjectName(QStringLiteral("assignSubjectsDialog"));
     const std::optional<QString> name = schoolClass.name;
     setTitle([this, name] {
-        return texts().text(texts::assignSubjectsTo).arg(name ? *name : texts().text(texts::unnamedClass));
+        return texts()
+            .text(texts::assignSubjectsTo)
+            .arg(texts().isolate(name ? *name : texts().text(texts::unnamedClass)));
     });
     if (subjectsFailed) {
         QLabel *error = addText([this] { return texts().text(texts::subjectsNotLoaded); });

@@ -190,7 +190,8 @@ void ClassesTab::askDelete(const model::SchoolClass &schoolClass)
 {
     const QString name = schoolClass.name.value_or(m_texts->text(texts::unnamedClass));
     const ui::ConfirmationRequest request{
-        m_texts->text(texts::confirmDeletion), m_texts->text(texts::confirmDeleteClass).arg(name),
+        m_texts->text(texts::confirmDeletion),
+        m_texts->text(texts::confirmDeleteClass).arg(m_texts->isolate(name)),
         m_texts->text(texts::deleteAction), m_texts->text(texts::cancel), true};
     ui::ConfirmationDialog::ask(this, request, [this, classId = schoolClass.id](bool confirmed) {
         if (confirmed)

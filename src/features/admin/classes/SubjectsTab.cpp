@@ -151,7 +151,8 @@ void SubjectsTab::askDelete(const model::Subject &subject)
 {
     const QString name = subject.name.value_or(m_texts->text(texts::unnamedSubject));
     const ui::ConfirmationRequest request{
-        m_texts->text(texts::deleteSubjectTitle), m_texts->text(texts::confirmDeleteSubject).arg(name),
+        m_texts->text(texts::deleteSubjectTitle),
+        m_texts->text(texts::confirmDeleteSubject).arg(m_texts->isolate(name)),
         m_texts->text(texts::deleteAction), m_texts->text(texts::cancel), true};
     ui::ConfirmationDialog::ask(this, request, [this, subjectId = subject.id](bool confirmed) {
         if (confirmed)

@@ -94,7 +94,7 @@ AccessCodeDialog::AccessCodeDialog(AppContext &context, AccessCodeGenerator &cod
 void AccessCodeDialog::redraw()
 {
     const QString name = m_student.studentName.value_or(m_texts->text(texts::thisStudent));
-    const QString title = m_texts->text(texts::accessCodeTitle).arg(name);
+    const QString title = m_texts->text(texts::accessCodeTitle).arg(m_texts->isolate(name));
     m_title->setText(title);
     setWindowTitle(title);
     m_none->setVisible(!m_code);

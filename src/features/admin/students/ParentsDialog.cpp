@@ -169,17 +169,18 @@ void ParentsDialog::redraw()
     const ui::TextBinder &t = *m_texts;
     const bool confirming = m_state == State::ConfirmReset || m_state == State::ConfirmDelete;
     const QString email = m_selected ? m_selected->email : t(texts::thisParent);
-    QString title = t(texts::manageParentsTitle).arg(m_studentName);
+    QString title = t(texts::manageParentsTitle).arg(t.isolate(m_studentName));
     if (m_state == State::ConfirmReset) {
         title = t(texts::confirmResetTitle);
         m_confirmText->setText(
             t(texts::confirmResetText)
-                .arg(email, m_context.settings.defaultTemporaryPassword.value_or(QString())));
+                .arg(t.isolate(email),
+                     t.isolate(m_context.settings.defaultTemporaryPassword.value_or(QString()))));
         m_confirm->setText(t(texts::confirmReset));
         m_confirm->setProperty("variant", QStringLiteral("primary"));
     } else if (m_state == State::ConfirmDelete) {
         title = t(texts::confirmDeletionTitle);
-        m_confirmText->setText(t(texts::confirmDeleteText).arg(email));
+        m_confirmText->setText(t(texts::confirmDeleteText).arg(t.isolate(email)));
         m_confirm->setText(t(texts::deleteButton));
         m_confirm->setProperty("variant", QStringLiteral("destructive"));
     }

@@ -182,14 +182,14 @@ void StudentsPage::archiveStudent(const model::Student &student)
         return;
     }
     const ui::TextBinder &t = *m_texts;
-    ui::ConfirmationDialog::ask(this,
-                                {t(texts::archiveTitle), t(texts::archiveText).arg(nameOf(student)),
-                                 t(texts::archiveStudent), t(texts::cancel), false},
-                                [this, student](bool confirmed) {
-                                    if (confirmed)
-                                        core::async::startDetached(archive(student),
-                                                                   QStringLiteral("StudentsPage"));
-                                });
+    ui::ConfirmationDialog::ask(
+        this,
+        {t(texts::archiveTitle), t(texts::archiveText).arg(t.isolate(nameOf(student))),
+         t(texts::archiveStudent), t(texts::cancel), false},
+        [this, student](bool confirmed) {
+            if (confirmed)
+                core::async::startDetached(archive(student), QStringLiteral("StudentsPage"));
+        });
 }
 
 QCoro::Task<> StudentsPage::archive(model::Student student)
@@ -200,10 +200,11 @@ QCoro::Task<> StudentsPage::archive(model::Student student)
         m_scope.app.store->update(studentsPath().document(student.id),
                                   {{model::field::status, cloud::Value(model::studentStatus::archived)},
                                    {model::field::archivedAt, cloud::Value(m_scope.app.clock->now())}});
-    auto writing = write(std::move(updating), m_texts->text(texts::errorArchiving).arg(name), {});
+    auto writing =
+        write(std::move(updating), m_texts->text(texts::errorArchiving).arg(m_texts->isolate(name)), {});
     if (!co_await std::move(writing) || !guard)
         co_return;
-    message(m_texts->text(texts::archived).arg(name), ui::MessageKind::Removal);
+    message(m_texts->text(texts::archived).arg(m_texts->isolate(name)), ui::MessageKind::Removal);
     resetBoth();
 }
 
@@ -223,7 +224,7 @@ void StudentsPage::unarchiveStudent(const model::Student &student)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString name = nameOf(student);
     ui::TextBinder *t = m_texts;
-    dialog->setTitle([t, name] { return t->text(texts::unarchiveTitle).arg(name); });
+    dialog->setTitle([t, name] { return t->text(texts::unarchiveTitle).arg(t->isolate(name)); });
     dialog->addText([t] { return t->text(texts::unarchiveText); });
     QComboBox *picker = classPicker(std::nullopt);
     dialog->addWidget(picker, &texts::assignToClass);
@@ -251,7 +252,7 @@ QCoro::Task<ui::FormDialog::Outcome> StudentsPage::unarchive(model::Student stud
     auto writing = write(std::move(updating), m_texts->text(texts::errorUnarchiving),
                          QStringLiteral("Student '%1' unarchived to class '%2'.").arg(name, className));
     if (co_await std::move(writing) && guard) {
-        message(m_texts->text(texts::unarchived).arg(name), ui::MessageKind::Success);
+        message(m_texts->text(texts::unarchived).arg(m_texts->isolate(name)), ui::MessageKind::Success);
         resetBoth();
     }
     co_return Outcome::Close;
@@ -265,7 +266,7 @@ void StudentsPage::deleteStudent(const model::Student &student)
     }
     const ui::TextBinder &t = *m_texts;
     ui::ConfirmationDialog::ask(this,
-                                {t(texts::deleteTitle), t(texts::deleteText).arg(nameOf(student)),
+                                {t(texts::deleteTitle), t(texts::deleteText).arg(t.isolate(nameOf(student))),
                                  t(texts::deletePermanently), t(texts::cancel), true},
                                 [this, student](bool confirmed) {
                                     if (confirmed)
@@ -279,11 +280,11 @@ QCoro::Task<> StudentsPage::remove(model::Student student)
     const core::async::Guard guard(this);
     const QString name = nameOf(student);
     auto deleting = m_scope.app.store->remove(studentsPath().document(student.id));
-    auto writing = write(std::move(deleting), m_texts->text(texts::errorDeleting).arg(name),
+    auto writing = write(std::move(deleting), m_texts->text(texts::errorDeleting).arg(m_texts->isolate(name)),
                          QStringLiteral("Archived student '%1' PERMANENTLY DELETED successfully.").arg(name));
     if (!co_await std::move(writing) || !guard)
         co_return;
-    message(m_texts->text(texts::deleted).arg(name), ui::MessageKind::Removal);
+    message(m_texts->text(texts::deleted).arg(m_texts->isolate(name)), ui::MessageKind::Removal);
     m_archived->reset();
     readFirstPage(ArchivedTab);
 }

@@ -44,8 +44,10 @@ StudentRow::StudentRow(model::Student student, int index, bool editMode, const u
     name->setWordWrap(true);
     ui::Theme::setTextRole(name, "heading");
     ui::alignWithLayout(name);
-    auto *classLine = new QLabel(
-        texts(texts::classLine).arg(m_student.className.value_or(texts(texts::noClassAssigned))), this);
+    auto *classLine =
+        new QLabel(texts(texts::classLine)
+                       .arg(texts.isolate(m_student.className.value_or(texts(texts::noClassAssigned)))),
+                   this);
     classLine->setObjectName(QStringLiteral("studentClass"));
     classLine->setTextFormat(Qt::PlainText);
     ui::Theme::setTextRole(classLine, "muted");
@@ -56,9 +58,10 @@ StudentRow::StudentRow(model::Student student, int index, bool editMode, const u
     lines->addWidget(name);
     lines->addWidget(classLine);
     if (editMode) {
-        auto *code = new QLabel(texts(texts::accessCodeLine)
-                                    .arg(m_student.studentAccessCode.value_or(texts(texts::notGenerated))),
-                                this);
+        auto *code = new QLabel(
+            texts(texts::accessCodeLine)
+                .arg(texts.isolate(m_student.studentAccessCode.value_or(texts(texts::notGenerated)))),
+            this);
         code->setObjectName(QStringLiteral("studentCode"));
         code->setTextFormat(Qt::PlainText);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
