@@ -1,3 +1,4 @@
+#include "SectionFixture.h"
 #include "cloud/CloudError.h"
 #include "core/log/LogCapture.h"
 #include "core/state/SchoolContext.h"
@@ -10,7 +11,6 @@
 #include "features/admin/dashboard/CountCard.h"
 #include "features/admin/dashboard/DashboardTexts.h"
 #include "features/admin/dashboard/EditModePassword.h"
-#include "support/AppFixture.h"
 #include "support/ForwardingDocumentStore.h"
 #include "ui/AsyncContent.h"
 #include "ui/MessageBar.h"
@@ -63,17 +63,10 @@ public:
     }
 };
 
-class DashboardTest : public test::AppFixture {
+class DashboardTest : public test::SectionFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        m_uid = createAdmin(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"),
-                            cloud::Value(QStringLiteral("SCH")));
-        signIn(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"));
-        await(context().schoolContext->loadSchoolId());
-        ASSERT_EQ(context().schoolContext->schoolId(), QStringLiteral("SCH"));
-    }
+    // Message order and kinds are read while a message is still shown.
+    double messageTimeScale() const override { return 1; }
 
     dashboard::AdminDashboardView *openDashboard(features::AppContext *appContext = nullptr)
     {
@@ -155,12 +148,6 @@ protected:
     {
         return document(model::collection::users, m_uid).value(model::field::editModePasswordHash).toString();
     }
-
-    QString m_uid;
-    EditModeProvider m_editMode;
-    std::unique_ptr<core::SchoolDataService> m_schoolData = nullptr;
-    std::unique_ptr<AdminScope> m_scope;
-    std::unique_ptr<QWidget> m_window;
 };
 
 TEST_F(DashboardTest, CountsTheSchoolsRecords)

@@ -1,7 +1,8 @@
 #pragma once
 
 // A signed-in administrator of school SCH and the scope a section page of the panel gets, over
-// the real store or one the test decorates; message bars run a hundred times faster.
+// the real store or one the test decorates; message bars run a hundred times faster unless a test
+// says otherwise.
 
 #include "core/state/SchoolContext.h"
 #include "core/state/SchoolDataService.h"
@@ -28,7 +29,7 @@ protected:
         signIn(QStringLiteral("admin@school.test"), QStringLiteral("secret-1"));
         await(context().schoolContext->loadSchoolId());
         ASSERT_EQ(context().schoolContext->schoolId(), QStringLiteral("SCH"));
-        ui::MessageBar::setTimeScale(0.01);
+        ui::MessageBar::setTimeScale(messageTimeScale());
         ui::ConfirmationDialog::clearPreparedAnswers();
         useStore(nullptr);
     }
@@ -41,6 +42,9 @@ protected:
         ui::MessageBar::setTimeScale(1);
         AppFixture::TearDown();
     }
+
+    // How fast message bars run (1 = real time).
+    virtual double messageTimeScale() const { return 0.01; }
 
     // The scope of the next page: its store is `decorated`, or the real one; a fresh cache.
     features::admin::AdminScope &useStore(cloud::DocumentStore *decorated)
