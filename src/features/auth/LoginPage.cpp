@@ -11,6 +11,7 @@
 #include "ui/LanguagePicker.h"
 #include "ui/LottieView.h"
 #include "ui/MessageBar.h"
+#include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
 #include <QAction>
@@ -73,8 +74,8 @@ LoginPage::LoginPage(AppContext &context, QWidget *parent) : QWidget(parent), m_
     initAuthResources();
     setObjectName(QStringLiteral("loginPage"));
     build();
-    redraw();
-    connect(m_context.localeProvider, &core::LocaleProvider::localeChanged, this, &LoginPage::redraw);
+    // The page draws its texts from state; the binder draws them again on every language change.
+    (new ui::TextBinder(*m_context.localeProvider, this))->onChange([this] { redraw(); });
     startEntrance();
     core::async::startDetached(loadRemembered(), QStringLiteral("LoginPage"));
 }
