@@ -73,6 +73,9 @@ void ParentsDialog::build()
     auto *scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // As tall as its entries, up to a point; then it scrolls.
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->setMaximumHeight(320);
     m_listPage = new QWidget;
     m_listPage->setObjectName(QStringLiteral("parentList"));
     m_listLayout = new QVBoxLayout(m_listPage);
@@ -188,7 +191,12 @@ void ParentsDialog::redraw()
     m_confirm->style()->polish(m_confirm);
     m_title->setText(title);
     setWindowTitle(title);
-    m_pages->setCurrentIndex(m_state == State::Loading ? LoadingPage : confirming ? ConfirmPage : ListPage);
+    const int page = m_state == State::Loading ? LoadingPage : confirming ? ConfirmPage : ListPage;
+    m_pages->setCurrentIndex(page);
+    // The dialog takes the size of the page shown, not of the largest one.
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->setSizePolicy(i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                          i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_close->setVisible(!confirming);
     m_cancel->setVisible(confirming);
     m_confirm->setVisible(confirming);
@@ -198,6 +206,7 @@ void ParentsDialog::redraw()
     m_confirmRing->move(m_confirm->layoutDirection() == Qt::RightToLeft ? m_confirm->width() - 26 : 8,
                         (m_confirm->height() - m_confirmRing->height()) / 2);
     m_confirm->setStyleSheet(m_busy ? QStringLiteral("padding-left: 30px; padding-right: 30px;") : QString());
+    adjustSize();
 }
 
 void ParentsDialog::askReset(int index)
