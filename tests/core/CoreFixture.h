@@ -7,6 +7,7 @@
 #include "support/Await.h"
 #include "support/ErrorCode.h"
 #include "support/ForwardingDocumentStore.h"
+#include "support/LetAnswersLand.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ public:
     }
     void TearDown() override
     {
+        orvella::test::letAnswersLand();
         m_processor.reset();
         m_failing.reset();
         m_services = {};

@@ -5,6 +5,7 @@
 
 #include "AppEnvironment.h"
 #include "Await.h"
+#include "LetAnswersLand.h"
 #include "MemorySecureStore.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
@@ -36,9 +37,7 @@ protected:
 
     void TearDown() override
     {
-        // Answers already on their way land before the backend closes, so no awaiting step is
-        // left suspended for ever.
-        QTest::qWait(50);
+        letAnswersLand();
         m_environment.reset();
     }
 

@@ -5,6 +5,7 @@
 #include "core/model/DataModel.h"
 #include "support/Await.h"
 #include "support/ForwardingDocumentStore.h"
+#include "support/LetAnswersLand.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,6 +88,7 @@ public:
     }
     void TearDown() override
     {
+        orvella::test::letAnswersLand();
         m_counting.reset();
         m_services = {};
     }
