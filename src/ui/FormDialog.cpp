@@ -1,6 +1,6 @@
 #include "FormDialog.h"
 
-#include "ProgressRing.h"
+#include "BusyButton.h"
 #include "TextBinder.h"
 #include "Theme.h"
 #include "core/async/Detached.h"
@@ -129,16 +129,12 @@ QPushButton *FormDialog::setPrimaryButton(const char *objectName, const core::Lo
                                           Submit submit, bool destructive)
 {
     m_submit = std::move(submit);
-    m_primary = new QPushButton(m_buttonRow);
+    m_primary = new BusyButton(m_buttonRow);
     m_primary->setObjectName(QString::fromLatin1(objectName));
     m_primary->setProperty("variant",
                            destructive ? QStringLiteral("destructive") : QStringLiteral("primary"));
     m_primary->setAutoDefault(false);
     m_texts->bind(m_primary, text);
-    // The ring sits inside the button, at its leading end, while the action runs.
-    m_ring = new ProgressRing(m_primary);
-    m_ring->setFixedSize(18, 18);
-    m_ring->hide();
     m_buttonRow->layout()->addWidget(m_primary);
     connect(m_primary, &QPushButton::clicked, this, &FormDialog::submit);
     return m_primary;
@@ -225,14 +221,8 @@ void FormDialog::setBusy(bool busy)
 {
     m_busy = busy;
     if (m_primary) {
+        m_primary->setBusy(busy);
         m_primary->setEnabled(!busy && m_primaryEnabled);
-        const bool rightToLeft = m_primary->layoutDirection() == Qt::RightToLeft;
-        const int y = (m_primary->height() - m_ring->height()) / 2;
-        m_ring->move(rightToLeft ? m_primary->width() - m_ring->width() - 8 : 8, y);
-        m_ring->setVisible(busy);
-        // Room for the ring beside the label.
-        m_primary->setStyleSheet(busy ? QStringLiteral("padding-left: 30px; padding-right: 30px;")
-                                      : QString());
     }
     if (m_cancel)
         m_cancel->setEnabled(!busy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusyButton.h"
 #include "core/l10n/LocalizedText.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,6 @@ class LocaleProvider;
 
 namespace orvella::ui {
 
-class ProgressRing;
 class TextBinder;
 
 // A dialog of fields and one action: every field may have a validator whose message shows under
@@ -86,10 +86,9 @@ private:
     QLabel *m_title;
     QVBoxLayout *m_body;
     QWidget *m_buttonRow;
-    QPushButton *m_primary = nullptr;
+    BusyButton *m_primary = nullptr;
     QPushButton *m_cancel = nullptr;
     QList<QPushButton *> m_extraButtons;
-    ProgressRing *m_ring = nullptr;
     Submit m_submit;
     QList<Field> m_fields;
     bool m_busy = false;

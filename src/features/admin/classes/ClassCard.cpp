@@ -4,6 +4,7 @@
 #include "core/l10n/LocaleProvider.h"
 #include "ui/Icons.h"
 #include "ui/LayoutAlignment.h"
+#include "ui/PositionBadge.h"
 #include "ui/ProgressRing.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
@@ -50,16 +51,11 @@ QString elideLines(const QString &text, const QFont &font, int width, int lines)
 ClassCard::ClassCard(core::LocaleProvider &locale, const model::SchoolClass &schoolClass, int position,
                      QWidget *parent)
     : ui::Card(parent), m_class(schoolClass), m_texts(new ui::TextBinder(locale, this)),
-      m_badge(new QLabel(this)), m_name(new QLabel(this))
+      m_badge(new ui::PositionBadge(badgeSize, ui::Theme::primaryContainer, ui::Theme::onPrimary, this)),
+      m_name(new QLabel(this))
 {
     setObjectName(QStringLiteral("classCard_") + schoolClass.id);
     m_badge->setObjectName(QStringLiteral("classPosition"));
-    m_badge->setFixedSize(badgeSize, badgeSize);
-    m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: %3px; font-weight: bold;")
-            .arg(ui::Theme::primaryContainer.name(), ui::Theme::onPrimary.name())
-            .arg(badgeSize / 2));
     m_name->setObjectName(QStringLiteral("className"));
     m_name->setTextFormat(Qt::PlainText);
     // A long name is cut, never widens the card.
@@ -106,7 +102,7 @@ ClassCard::ClassCard(core::LocaleProvider &locale, const model::SchoolClass &sch
     body()->addLayout(actions);
 
     m_texts->onChange([this, position, &locale] {
-        m_badge->setText(locale.localizations().formattingLocale().toString(position));
+        m_badge->setNumber(position, locale.localizations().formattingLocale());
         drawName();
     });
 }

@@ -11,6 +11,7 @@ class LocaleProvider;
 }
 
 namespace orvella::ui {
+class PositionBadge;
 class ProgressRing;
 class TextBinder;
 } // namespace orvella::ui
@@ -47,7 +48,7 @@ private:
 
     model::SchoolClass m_class;
     ui::TextBinder *m_texts;
-    QLabel *m_badge;
+    ui::PositionBadge *m_badge;
     QLabel *m_name;
     QToolButton *m_sync;
     ui::ProgressRing *m_syncRing;

@@ -10,6 +10,7 @@
 #include "core/model/UserRecord.h"
 #include "core/tasks/TaskRequest.h"
 #include "features/AppContext.h"
+#include "ui/BusyButton.h"
 #include "ui/Icons.h"
 #include "ui/LayoutAlignment.h"
 #include "ui/MessageBar.h"
@@ -100,12 +101,9 @@ void ParentsDialog::build()
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
     m_texts->bind(m_cancel, texts::cancel);
-    m_confirm = new QPushButton(this);
+    m_confirm = new ui::BusyButton(this);
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setAutoDefault(false);
-    m_confirmRing = new ui::ProgressRing(m_confirm);
-    m_confirmRing->setFixedSize(18, 18);
-    m_confirmRing->hide();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_close);
@@ -201,11 +199,7 @@ void ParentsDialog::redraw()
     m_cancel->setVisible(confirming);
     m_confirm->setVisible(confirming);
     m_cancel->setEnabled(!m_busy);
-    m_confirm->setEnabled(!m_busy);
-    m_confirmRing->setVisible(m_busy);
-    m_confirmRing->move(m_confirm->layoutDirection() == Qt::RightToLeft ? m_confirm->width() - 26 : 8,
-                        (m_confirm->height() - m_confirmRing->height()) / 2);
-    m_confirm->setStyleSheet(m_busy ? QStringLiteral("padding-left: 30px; padding-right: 30px;") : QString());
+    m_confirm->setBusy(m_busy);
     adjustSize();
 }
 

@@ -16,7 +16,7 @@ namespace orvella::features {
 struct AppContext;
 }
 namespace orvella::ui {
-class ProgressRing;
+class BusyButton;
 class TextBinder;
 } // namespace orvella::ui
 
@@ -73,8 +73,7 @@ private:
     QLabel *m_confirmText;
     QPushButton *m_close;
     QPushButton *m_cancel;
-    QPushButton *m_confirm;
-    ui::ProgressRing *m_confirmRing;
+    ui::BusyButton *m_confirm;
 };
 
 } // namespace orvella::features::admin::students

@@ -4,6 +4,7 @@
 #include "core/l10n/LocaleProvider.h"
 #include "ui/Icons.h"
 #include "ui/LayoutAlignment.h"
+#include "ui/PositionBadge.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
@@ -13,22 +14,6 @@
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::students {
-
-namespace {
-
-QLabel *badge(int number, const QColor &colour, const QLocale &locale, QWidget *parent)
-{
-    auto *label = new QLabel(locale.toString(number), parent);
-    label->setObjectName(QStringLiteral("positionBadge"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(36, 36);
-    label->setStyleSheet(
-        QStringLiteral("background: %1; color: #FFFFFF; border-radius: 18px; font-weight: bold;")
-            .arg(colour.name()));
-    return label;
-}
-
-} // namespace
 
 StudentRow::StudentRow(model::Student student, int index, bool editMode, const ui::TextBinder &texts,
                        QWidget *parent)
@@ -112,8 +97,11 @@ StudentRow::StudentRow(model::Student student, int index, bool editMode, const u
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(badge(index + 1, archived ? ui::Theme::disabled : ui::Theme::primary, locale, this), 0,
-                   Qt::AlignTop);
+    auto *badge = new ui::PositionBadge(36, archived ? ui::Theme::disabled : ui::Theme::primary,
+                                        QColor(Qt::white), this);
+    badge->setObjectName(QStringLiteral("positionBadge"));
+    badge->setNumber(index + 1, locale);
+    row->addWidget(badge, 0, Qt::AlignTop);
     row->addLayout(lines, 1);
     auto *side = new QVBoxLayout;
     side->addStretch();
