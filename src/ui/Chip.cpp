@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -52,6 +53,21 @@ void Chip::setSelected(bool selected)
     style()->polish(this);
     update();
     Q_EMIT selectedChanged(selected);
+}
+
+void Chip::setTickBox(bool shown)
+{
+    if (!m_tick && shown) {
+        m_tick = new QCheckBox(this);
+        m_tick->setObjectName(QStringLiteral("chipTick"));
+        m_tick->setChecked(m_selected);
+        static_cast<QBoxLayout *>(layout())->insertWidget(0, m_tick);
+        connect(m_tick, &QCheckBox::toggled, this, &Chip::setSelected);
+        connect(this, &Chip::selectedChanged, m_tick, &QCheckBox::setChecked);
+        m_selectable = true;
+    }
+    if (m_tick)
+        m_tick->setVisible(shown);
 }
 
 void Chip::setDeletable(bool deletable)

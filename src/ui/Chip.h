@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+class QCheckBox;
 class QLabel;
 class QToolButton;
 
@@ -24,6 +25,10 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
+    // A tick box before the label that shows and flips the selection (makes the chip selectable).
+    void setTickBox(bool shown);
+    QCheckBox *tickBox() const { return m_tick; }
+
     void setDeletable(bool deletable);
     bool isDeletable() const;
     void setDeleteToolTip(const QString &text);
@@ -38,6 +43,7 @@ protected:
 
 private:
     QLabel *m_label;
+    QCheckBox *m_tick = nullptr;
     QToolButton *m_delete;
     bool m_selectable = false;
     bool m_selected = false;

@@ -8,7 +8,8 @@ namespace orvella::ui {
 // Lays items out in reading order and wraps them onto the next line when a line is full (chips).
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8);
+    // `spacing` between items of a line; `lineSpacing` between lines (the same when negative).
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, int lineSpacing = -1);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -28,6 +29,7 @@ private:
 
     QList<QLayoutItem *> m_items;
     int m_gap;
+    int m_lineGap;
 };
 
 } // namespace orvella::ui

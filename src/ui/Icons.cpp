@@ -72,6 +72,7 @@ constexpr std::array entries{
     Entry{IconName::DeleteForever, "delete-forever"},
     Entry{IconName::ResetPassword, "reset-password"},
     Entry{IconName::Assign, "assign"},
+    Entry{IconName::Moderator, "moderator"},
 };
 
 const Entry *entryOf(IconName name)

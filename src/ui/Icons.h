@@ -55,6 +55,7 @@ enum class IconName {
     DeleteForever,
     ResetPassword,
     Assign,
+    Moderator,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the

@@ -3,6 +3,7 @@
 #include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
 #include "features/admin/students/StudentsTexts.h"
+#include "features/admin/teachers/TeachersTexts.h"
 #include "features/auth/AuthTexts.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::texts::all);
     add(orvella::features::admin::dashboard::texts::all);
     add(orvella::features::admin::students::texts::all);
+    add(orvella::features::admin::teachers::texts::all);
     add(orvella::features::admin::classes::texts::all);
     return texts;
 }

@@ -6,9 +6,15 @@ namespace orvella::model {
 
 UserRecord UserRecord::fromSnapshot(const cloud::DocumentSnapshot &document)
 {
-    return {document.id(), optionalText(document, field::email), optionalText(document, field::fullName),
+    return {document.id(),
+            optionalText(document, field::email),
+            optionalText(document, field::fullName),
             optionalText(document, field::role).value_or(QString()),
-            optionalText(document, field::schoolId).value_or(QString())};
+            optionalText(document, field::schoolId).value_or(QString()),
+            optionalText(document, field::department),
+            textList(document, field::assignedClassIds),
+            textList(document, field::assignedSubjectIds),
+            document.value(field::isModerator).toBool()};
 }
 
 } // namespace orvella::model

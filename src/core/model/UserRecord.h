@@ -11,6 +11,10 @@ struct UserRecord {
     std::optional<QString> fullName;
     QString role;
     QString schoolId;
+    std::optional<QString> department;
+    QStringList assignedClassIds;
+    QStringList assignedSubjectIds;
+    bool isModerator = false;
 
     static UserRecord fromSnapshot(const cloud::DocumentSnapshot &document);
 };

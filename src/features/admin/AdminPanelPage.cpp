@@ -12,6 +12,7 @@
 #include "dashboard/AdminDashboardView.h"
 #include "features/auth/AuthService.h"
 #include "students/StudentsPage.h"
+#include "teachers/TeachersPage.h"
 #include "ui/AsyncContent.h"
 #include "ui/Icons.h"
 #include "ui/MessageBar.h"
@@ -65,6 +66,8 @@ QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
         return new classes::ClassesPage(scope, parent);
     if (index == 2)
         return new students::StudentsPage(scope, parent);
+    if (index == 3)
+        return new teachers::TeachersPage(scope, parent);
     // The other sections arrive with their own pages; until then the app bar names them.
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("emptySection%1").arg(index));

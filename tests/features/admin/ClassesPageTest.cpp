@@ -327,15 +327,15 @@ TEST_F(ClassesPageTest, AssignSubjectsSavesTheChosenIdsInListOrder)
         return dialog->findChild<ui::Chip *>(QStringLiteral("subjectChip_") + QString::fromLatin1(id));
     };
     EXPECT_EQ(dialog->selectedIds(), QStringList{QStringLiteral("s3")});
-    EXPECT_TRUE(chip("s3")->findChild<QCheckBox *>(QStringLiteral("subjectTick"))->isChecked());
+    EXPECT_TRUE(chip("s3")->tickBox()->isChecked());
 
     QTest::mouseClick(chip("s2"), Qt::LeftButton); // the chip
-    QTest::mouseClick(chip("s1")->findChild<QCheckBox *>(QStringLiteral("subjectTick")),
+    QTest::mouseClick(chip("s1")->tickBox(),
                       Qt::LeftButton);             // its tick
     QTest::mouseClick(chip("s3"), Qt::LeftButton); // off again
     EXPECT_TRUE(chip("s2")->isSelected());
     EXPECT_TRUE(chip("s1")->isSelected());
-    EXPECT_FALSE(chip("s3")->findChild<QCheckBox *>(QStringLiteral("subjectTick"))->isChecked());
+    EXPECT_FALSE(chip("s3")->tickBox()->isChecked());
 
     QPointer<QWidget> open(dialog);
     press(dialog, "saveButton");

@@ -6,9 +6,7 @@
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
-#include <QCheckBox>
 #include <QLabel>
-#include <QLayout>
 
 namespace orvella::features::admin::classes {
 
@@ -40,15 +38,8 @@ AssignSubjectsDialog::AssignSubjectsDialog(core::LocaleProvider &locale,
         for (const model::Subject &subject : subjects) {
             auto *chip = new ui::Chip(QString(), chips);
             chip->setObjectName(QStringLiteral("subjectChip_") + subject.id);
-            chip->setSelectable(true);
+            chip->setTickBox(true);
             chip->setSelected(schoolClass.assignedSubjectIds.contains(subject.id));
-            auto *tick = new QCheckBox(chip);
-            tick->setObjectName(QStringLiteral("subjectTick"));
-            tick->setChecked(chip->isSelected());
-            // The chip's own layout: the tick box goes before its label.
-            static_cast<QBoxLayout *>(chip->layout())->insertWidget(0, tick);
-            connect(tick, &QCheckBox::toggled, chip, &ui::Chip::setSelected);
-            connect(chip, &ui::Chip::selectedChanged, tick, &QCheckBox::setChecked);
             const std::optional<QString> subjectName = subject.name;
             this->texts().onChange([this, chip, subjectName] {
                 chip->setText(subjectName ? *subjectName : texts().text(texts::unnamedSubject));
