@@ -13,6 +13,10 @@
 #include <stdexcept>
 #include <string>
 
+namespace orvella::features {
+struct AppContext;
+}
+
 namespace orvella::features::admin {
 class AdminPanelPage;
 }
@@ -57,6 +61,8 @@ struct Scene {
     features::admin::AdminPanelPage &panel;
     // Saves the window under `name`; with a dialog, the dialog drawn over the dimmed window.
     std::function<void(const QString &name, QWidget *dialog)> save;
+    // The application's services; a scene may swap the store for one that fails, and puts it back.
+    features::AppContext &context;
 };
 
 // Documents the students' scenes need beyond the demo school, added to the seeding batch.
@@ -64,5 +70,6 @@ void addStudentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &
 
 void renderStudentScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
+void renderTeacherScenes(const Scene &scene);
 
 } // namespace orvella::tools

@@ -193,9 +193,11 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     QTest::qWait(50);
 
     const Scene scene{
-        *panel, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); }};
+        *panel, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); },
+        context};
     renderClassScenes(scene);
     renderStudentScenes(scene);
+    renderTeacherScenes(scene);
 }
 
 } // namespace orvella::tools

@@ -75,7 +75,7 @@ ModeratorsTab::ModeratorsTab(AdminScope &scope, QString schoolId, std::function<
     m_candidates->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_candidates->setMinimumContentsLength(22);
     m_setButton->setObjectName(QStringLiteral("setModeratorButton"));
-    m_setButton->setProperty("primary", true);
+    m_setButton->setProperty("variant", QStringLiteral("primary"));
     m_setButton->setIcon(ui::Icons::icon(ui::IconName::Moderator, QColor(Qt::white)));
     m_texts->bind(m_setButton, texts::set);
     auto *pickRow = new QHBoxLayout;
@@ -183,7 +183,8 @@ QCoro::Task<> ModeratorsTab::load()
         co_return;
     if (failure) {
         // The lists keep what they showed before.
-        ui::showMessage(this, m_texts->text(texts::fetchFailed).arg(*failure), ui::MessageKind::Failure);
+        ui::showMessage(this, m_texts->text(texts::fetchFailed).arg(m_texts->isolate(*failure)),
+                        ui::MessageKind::Failure);
     } else {
         m_teachers = std::move(teachers);
         m_moderators = std::move(moderators);
@@ -317,7 +318,8 @@ QCoro::Task<> ModeratorsTab::setModerator(QString teacherId, bool moderator)
     else
         m_removing.remove(teacherId);
     if (failure) {
-        ui::showMessage(this, m_texts->text(texts::errorWith).arg(*failure), ui::MessageKind::Failure);
+        ui::showMessage(this, m_texts->text(texts::errorWith).arg(m_texts->isolate(*failure)),
+                        ui::MessageKind::Failure);
     } else {
         ui::showMessage(this, m_texts->text(moderator ? texts::promoted : texts::moderatorRemoved),
                         moderator ? ui::MessageKind::Success : ui::MessageKind::Removal);

@@ -101,7 +101,7 @@ TeacherAssignmentsTab::TeacherAssignmentsTab(AdminScope &scope, QString schoolId
     m_content->setContent(scroll);
 
     m_updateButton->setObjectName(QStringLiteral("updateAssignmentsButton"));
-    m_updateButton->setProperty("primary", true);
+    m_updateButton->setProperty("variant", QStringLiteral("primary"));
     m_updateButton->setMinimumHeight(40);
 
     auto *layout = new QVBoxLayout(this);
@@ -299,7 +299,7 @@ void TeacherAssignmentsTab::redraw()
         m_content->showContent();
     m_failureRow->setVisible(m_failure.has_value());
     if (m_failure)
-        m_failureText->setText(m_texts->text(texts::assignmentsNotLoaded).arg(*m_failure));
+        m_failureText->setText(m_texts->text(texts::assignmentsNotLoaded).arg(m_texts->isolate(*m_failure)));
     const bool editMode = m_scope.editMode.isEditMode();
     m_updateButton->setText(m_texts->text(m_saving ? texts::saving : texts::updateAssignments));
     m_updateButton->setBusy(m_saving);
@@ -340,7 +340,7 @@ QCoro::Task<> TeacherAssignmentsTab::saveSelection(QString teacherId, QStringLis
         co_return;
     if (failure) {
         core::log::line(QStringLiteral("Error updating teacher assignments: ") + *failure);
-        ui::showMessage(this, m_texts->text(texts::assignmentsFailed).arg(*failure),
+        ui::showMessage(this, m_texts->text(texts::assignmentsFailed).arg(m_texts->isolate(*failure)),
                         ui::MessageKind::Failure);
     } else {
         // Read back through a cleared cache; the teacher and the ticks on screen stay.

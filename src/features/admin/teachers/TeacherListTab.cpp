@@ -152,7 +152,8 @@ void TeacherListTab::redraw()
         // A missing composite index is the one failure the administrator can act on: its text
         // carries the index to add, so it can be selected and copied.
         if (m_error->code() == cloud::ErrorCode::FailedPrecondition)
-            m_content->showError(m_texts->text(texts::indexMissing).arg(m_error->message()), true);
+            m_content->showError(m_texts->text(texts::indexMissing).arg(m_texts->isolate(m_error->message())),
+                                 true);
         else
             m_content->showError(m_texts->text(texts::listFailed));
     } else if (!m_teachers) {
@@ -182,8 +183,9 @@ void TeacherListTab::openAddDialog()
     QLineEdit *email = dialog->addTextField("teacherEmailField", &texts::emailLabel, nullptr);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     const QString password = m_scope.app.settings.defaultTemporaryPassword.value_or(QString());
-    QLabel *passwordNote = dialog->addText(
-        [dialog, password] { return dialog->texts().text(texts::temporaryPassword).arg(password); });
+    QLabel *passwordNote = dialog->addText([dialog, password] {
+        return dialog->texts().text(texts::temporaryPassword).arg(dialog->texts().isolate(password));
+    });
     passwordNote->setObjectName(QStringLiteral("temporaryPasswordNote"));
     ui::Theme::setTextRole(passwordNote, "muted");
     QLabel *changeNote =
@@ -223,7 +225,8 @@ QCoro::Task<TeacherListTab::Outcome> TeacherListTab::requestTeacher(QString name
         co_return Outcome::Stay;
     if (failure) {
         // The dialog stays open with what was typed, ready for another try.
-        ui::showMessage(this, m_texts->text(texts::requestFailed).arg(*failure), ui::MessageKind::Failure);
+        ui::showMessage(this, m_texts->text(texts::requestFailed).arg(m_texts->isolate(*failure)),
+                        ui::MessageKind::Failure);
         co_return Outcome::Stay;
     }
     m_scope.schoolData.clear();

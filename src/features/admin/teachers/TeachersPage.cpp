@@ -66,7 +66,7 @@ void TeachersPage::build()
     m_tabs->setDrawBase(true);
     m_tabs->addTab(ui::Icons::icon(ui::IconName::Person), QString());
     m_tabs->addTab(ui::Icons::icon(ui::IconName::Assign), QString());
-    m_tabs->addTab(ui::Icons::icon(ui::IconName::Key), QString());
+    m_tabs->addTab(ui::Icons::icon(ui::IconName::Moderator), QString());
     m_texts->onChange([this] {
         m_tabs->setTabText(ManageIndex, m_texts->text(texts::tabManage));
         m_tabs->setTabText(AssignIndex, m_texts->text(texts::tabAssign));

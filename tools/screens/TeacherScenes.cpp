@@ -1,0 +1,156 @@
+#include "SceneSupport.h"
+#include "cloud/CloudError.h"
+#include "cloud/DocumentStore.h"
+#include "core/model/DataModel.h"
+#include "features/AppContext.h"
+#include "features/admin/AdminPanelPage.h"
+#include "features/admin/EditModeProvider.h"
+#include "features/admin/teachers/ModeratorsTab.h"
+#include "features/admin/teachers/TeacherAssignmentsTab.h"
+#include "features/admin/teachers/TeacherListTab.h"
+#include "features/admin/teachers/TeacherRow.h"
+#include "features/admin/teachers/TeachersPage.h"
+#include "ui/AsyncContent.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace orvella::tools {
+
+namespace {
+
+using features::admin::teachers::TeachersPage;
+
+constexpr int teachersSection = 3;
+
+// The real store, except that live queries fail as a project without the teachers' index does.
+class MissingIndexStore final : public cloud::DocumentStore {
+public:
+    explicit MissingIndexStore(cloud::DocumentStore &inner) : m_inner(inner) {}
+    QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
+    {
+        return m_inner.getDocument(std::move(path));
+    }
+    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
+    {
+        return m_inner.getQuery(std::move(query));
+    }
+    QCoro::Task<std::int64_t> count(cloud::Query query) override { return m_inner.count(std::move(query)); }
+    QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
+    QCoro::Task<> runTransaction(cloud::TransactionBody body, int maxAttempts) override
+    {
+        return m_inner.runTransaction(std::move(body), maxAttempts);
+    }
+    cloud::ListenerRegistration listenQuery(cloud::Query, cloud::QuerySnapshotHandler,
+                                            cloud::ErrorHandler onError) override
+    {
+        auto alive = std::make_shared<bool>(true);
+        QTimer::singleShot(0, [alive, onError] {
+            if (*alive)
+                onError(cloud::CloudError::failedPrecondition(QStringLiteral(
+                    "The query requires an index: users (role ASC, schoolId ASC, fullName ASC).")));
+        });
+        return cloud::ListenerRegistration([alive] { *alive = false; });
+    }
+    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path,
+                                               cloud::DocumentSnapshotHandler onNext,
+                                               cloud::ErrorHandler onError) override
+    {
+        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
+    }
+
+private:
+    cloud::DocumentStore &m_inner;
+};
+
+TeachersPage *openTeachers(features::admin::AdminPanelPage &panel)
+{
+    panel.selectSection(teachersSection);
+    TeachersPage *page = nullptr;
+    waitFor(
+        [&] {
+            return (page = qobject_cast<TeachersPage *>(panel.sectionPage())) && page->listTab() &&
+                   !page->listTab()->rows().isEmpty();
+        },
+        "the teachers page");
+    QTest::qWait(500); // the section's fade-in
+    return page;
+}
+
+} // namespace
+
+void renderTeacherScenes(const Scene &scene)
+{
+    features::admin::AdminPanelPage &panel = scene.panel;
+    // One moderator, so that the moderators' tab shows both of its parts.
+    const QString moderatorId =
+        run(scene.context.store->getQuery(
+                cloud::Query(cloud::CollectionPath::parse(model::collection::users))
+                    .where(model::field::role, cloud::FilterOp::Equal, cloud::Value(model::role::teacher))
+                    .limit(1)))
+            .first()
+            .id();
+    run(scene.context.store->update(
+        cloud::CollectionPath::parse(model::collection::users).document(moderatorId),
+        {{model::field::isModerator, cloud::Value(true)}}));
+
+    panel.editMode().setEditMode(false);
+    TeachersPage *page = openTeachers(panel);
+    scene.save(QStringLiteral("30_teachers_view"), nullptr);
+    panel.editMode().setEditMode(true);
+    scene.save(QStringLiteral("31_teachers_edit"), nullptr);
+
+    QTest::mouseClick(static_cast<QPushButton *>(page->listTab()->addButton()), Qt::LeftButton);
+    QDialog *dialog = shownDialog(page, "addTeacherDialog");
+    scene.save(QStringLiteral("32_dialog_add_teacher"), dialog);
+    closeDialog(dialog);
+
+    auto *row = page->listTab()->rows().first();
+    QTest::mouseClick(find<QToolButton>(row, "editButton"), Qt::LeftButton);
+    dialog = shownDialog(page, "editTeacherDialog");
+    scene.save(QStringLiteral("33_dialog_edit_teacher"), dialog);
+    closeDialog(dialog);
+
+    row = page->listTab()->rows().first();
+    QTest::mouseClick(find<QToolButton>(row, "deleteButton"), Qt::LeftButton);
+    dialog = shownDialog(page, "confirmationDialog");
+    scene.save(QStringLiteral("34_dialog_delete_teacher"), dialog);
+    closeDialog(dialog);
+
+    page->selectTab(TeachersPage::AssignIndex);
+    auto *assignments = page->assignmentsTab();
+    waitFor([&] { return !assignments->isLoading(); }, "the assignments tab");
+    assignments->selectTeacher(assignments->teacherBox()->itemData(0).toString());
+    scene.save(QStringLiteral("35_teacher_assignments"), nullptr);
+
+    page->selectTab(TeachersPage::ModeratorsIndex);
+    auto *moderators = page->moderatorsTab();
+    waitFor([&] { return !moderators->isLoading() && !moderators->moderators().isEmpty(); },
+            "the moderators tab");
+    scene.save(QStringLiteral("36_teacher_moderators"), nullptr);
+
+    // A project without the teachers' index: the page as the administrator would meet it.
+    cloud::DocumentStore *real = scene.context.store;
+    MissingIndexStore failing(*real);
+    scene.context.store = &failing;
+    panel.selectSection(0);
+    panel.selectSection(teachersSection);
+    waitFor(
+        [&] {
+            auto *failed = qobject_cast<TeachersPage *>(panel.sectionPage());
+            return failed && failed->listTab()->content()->state() == ui::AsyncContent::State::Error;
+        },
+        "the teachers' index error");
+    QTest::qWait(500);
+    scene.save(QStringLiteral("37_teachers_index_error"), nullptr);
+    scene.context.store = real;
+    panel.selectSection(0);
+    run(scene.context.store->update(
+        cloud::CollectionPath::parse(model::collection::users).document(moderatorId),
+        {{model::field::isModerator, cloud::Value(false)}}));
+    panel.editMode().setEditMode(false);
+}
+
+} // namespace orvella::tools
