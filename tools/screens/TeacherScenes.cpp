@@ -1,6 +1,6 @@
 #include "SceneSupport.h"
 #include "cloud/CloudError.h"
-#include "cloud/DocumentStore.h"
+#include "cloud/ForwardingDocumentStore.h"
 #include "core/model/DataModel.h"
 #include "features/AppContext.h"
 #include "features/admin/AdminPanelPage.h"
@@ -26,23 +26,9 @@ using features::admin::teachers::TeachersPage;
 constexpr int teachersSection = 3;
 
 // The real store, except that live queries fail as a project without the teachers' index does.
-class MissingIndexStore final : public cloud::DocumentStore {
+class MissingIndexStore final : public cloud::ForwardingDocumentStore {
 public:
-    explicit MissingIndexStore(cloud::DocumentStore &inner) : m_inner(inner) {}
-    QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
-    {
-        return m_inner.getDocument(std::move(path));
-    }
-    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
-    {
-        return m_inner.getQuery(std::move(query));
-    }
-    QCoro::Task<std::int64_t> count(cloud::Query query) override { return m_inner.count(std::move(query)); }
-    QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
-    QCoro::Task<> runTransaction(cloud::TransactionBody body, int maxAttempts) override
-    {
-        return m_inner.runTransaction(std::move(body), maxAttempts);
-    }
+    using ForwardingDocumentStore::ForwardingDocumentStore;
     cloud::ListenerRegistration listenQuery(cloud::Query, cloud::QuerySnapshotHandler,
                                             cloud::ErrorHandler onError) override
     {
@@ -54,15 +40,6 @@ public:
         });
         return cloud::ListenerRegistration([alive] { *alive = false; });
     }
-    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path,
-                                               cloud::DocumentSnapshotHandler onNext,
-                                               cloud::ErrorHandler onError) override
-    {
-        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
-    }
-
-private:
-    cloud::DocumentStore &m_inner;
 };
 
 TeachersPage *openTeachers(features::admin::AdminPanelPage &panel)
