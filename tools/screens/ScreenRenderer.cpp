@@ -17,9 +17,9 @@
 #include "features/admin/AdminPanelPage.h"
 #include "features/admin/EditModeProvider.h"
 #include "features/admin/dashboard/AdminDashboardView.h"
-#include "features/admin/dashboard/CountCard.h"
 #include "features/admin/dashboard/EditModePassword.h"
 #include "features/auth/LoginPage.h"
+#include "ui/CountCard.h"
 #include "ui/ResponsiveCardGrid.h"
 #include "ui/SegmentedToggle.h"
 

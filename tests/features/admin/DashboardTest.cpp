@@ -8,11 +8,11 @@
 #include "features/admin/EditModeProvider.h"
 #include "features/admin/dashboard/AdminDashboardView.h"
 #include "features/admin/dashboard/ClockCard.h"
-#include "features/admin/dashboard/CountCard.h"
 #include "features/admin/dashboard/DashboardTexts.h"
 #include "features/admin/dashboard/EditModePassword.h"
 #include "support/ForwardingDocumentStore.h"
 #include "ui/AsyncContent.h"
+#include "ui/CountCard.h"
 #include "ui/MessageBar.h"
 #include "ui/SegmentedToggle.h"
 
@@ -425,7 +425,7 @@ TEST_F(DashboardTest, EditWithoutASignedInUserSaysSo)
 
 TEST(CountCard, LongLabelsKeepTwoLinesEndingInAnEllipsis)
 {
-    dashboard::CountCard card(ui::IconName::Student);
+    ui::CountCard card(ui::IconName::Student);
     card.resize(160, 200);
     const QString label =
         QStringLiteral("Students whose parents have not yet linked their accounts to the school");
@@ -438,4 +438,14 @@ TEST(CountCard, LongLabelsKeepTwoLinesEndingInAnEllipsis)
     EXPECT_EQ(shown->toolTip(), label);
     card.resize(2000, 200);
     EXPECT_EQ(shown->text(), label); // room again: the whole label
+}
+
+TEST(CountCard, CompactNumbersKeepOneDecimalRoundedDown)
+{
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0"},           {999, "999"},    {1000, "1K"},    {1234, "1.2K"},       {1500, "1.5K"},
+        {999950, "999.9K"}, {2000000, "2M"}, {2050000, "2M"}, {3400000000, "3.4B"},
+    };
+    for (const auto &[value, shown] : cases)
+        EXPECT_EQ(ui::compactNumber(value), QString::fromLatin1(shown)) << value;
 }

@@ -2,7 +2,6 @@
 
 #include "ChangePasswordDialog.h"
 #include "ClockCard.h"
-#include "CountCard.h"
 #include "DashboardTexts.h"
 #include "SetPasswordDialog.h"
 #include "UnlockDialog.h"
@@ -15,8 +14,10 @@
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "core/state/SchoolContext.h"
+#include "core/state/SchoolCounts.h"
 #include "features/admin/EditModeProvider.h"
 #include "ui/AsyncContent.h"
+#include "ui/CountCard.h"
 #include "ui/LanguagePicker.h"
 #include "ui/MessageBar.h"
 #include "ui/ResponsiveCardGrid.h"
@@ -33,54 +34,21 @@ namespace orvella::features::admin::dashboard {
 
 namespace {
 
-struct CountSpec {
+// What each card shows, in the order of the counts.
+struct CountLook {
     const core::LocalizedText *label;
     ui::IconName icon;
-    const QString *collection;
-    // (field, value) equality filters besides the school id.
-    QList<std::pair<QString, cloud::Value>> filters;
 };
 
-const QList<CountSpec> &countSpecs()
-{
-    using namespace model;
-    static const QList<CountSpec> specs{
-        {&texts::activeStudents,
-         ui::IconName::Student,
-         &collection::students,
-         {{field::status, cloud::Value(studentStatus::active)}}},
-        {&texts::totalClasses, ui::IconName::Class, &collection::classes, {}},
-        {&texts::totalTeachers,
-         ui::IconName::Teacher,
-         &collection::users,
-         {{field::role, cloud::Value(role::teacher)}}},
-        {&texts::registeredParents,
-         ui::IconName::Parents,
-         &collection::users,
-         {{field::role, cloud::Value(role::parent)}}},
-        {&texts::archivedStudents,
-         ui::IconName::Archive,
-         &collection::students,
-         {{field::status, cloud::Value(studentStatus::archived)}}},
-        // Only students whose list is present and empty: a student without the field is not counted.
-        {&texts::unlinkedStudents,
-         ui::IconName::LinkOff,
-         &collection::students,
-         {{field::status, cloud::Value(studentStatus::active)},
-          {field::linkedParentUids, cloud::Value(cloud::ValueArray{})}}},
-        {&texts::admins, ui::IconName::Admin, &collection::users, {{field::role, cloud::Value(role::admin)}}},
-    };
-    return specs;
-}
-
-QString describeFilters(const QString &schoolId, const CountSpec &spec)
-{
-    QStringList parts{model::field::schoolId + QStringLiteral(" == ") + schoolId};
-    for (const auto &[field, value] : spec.filters)
-        parts.append(field + QStringLiteral(" == ") +
-                     (value.isArray() ? QStringLiteral("[]") : value.toString()));
-    return parts.join(QStringLiteral(", "));
-}
+const std::array<CountLook, core::allSchoolCounts.size()> countLooks{{
+    {&texts::activeStudents, ui::IconName::Student},
+    {&texts::totalClasses, ui::IconName::Class},
+    {&texts::totalTeachers, ui::IconName::Teacher},
+    {&texts::registeredParents, ui::IconName::Parents},
+    {&texts::archivedStudents, ui::IconName::Archive},
+    {&texts::unlinkedStudents, ui::IconName::LinkOff},
+    {&texts::admins, ui::IconName::Admin},
+}};
 
 } // namespace
 
@@ -125,7 +93,7 @@ void AdminDashboardView::build()
     m_clockCard = new ClockCard(m_content);
     QList<QWidget *> cards{m_clockCard};
     for (int i = 0; i < countCardCount; ++i) {
-        auto *card = new CountCard(countSpecs().at(i).icon, m_content);
+        auto *card = new ui::CountCard(countLooks.at(i).icon, m_content);
         card->setObjectName(QStringLiteral("countCard%1").arg(i));
         m_countCards.append(card);
         cards.append(card);
@@ -201,12 +169,9 @@ void AdminDashboardView::start()
 QCoro::Task<> AdminDashboardView::runCount(int index)
 {
     const core::async::Guard guard(this);
-    const CountSpec &spec = countSpecs().at(index);
+    const core::SchoolCountQuery &spec = core::schoolCountQuery(core::allSchoolCounts.at(index));
     const QString schoolId = *m_schoolId;
-    cloud::Query query(cloud::CollectionPath::parse(*spec.collection));
-    query = query.where(model::field::schoolId, cloud::FilterOp::Equal, cloud::Value(schoolId));
-    for (const auto &[field, value] : spec.filters)
-        query = query.where(field, cloud::FilterOp::Equal, value);
+    const cloud::Query query = spec.forSchool(schoolId);
     CountState state;
     try {
         auto count = m_scope.app.store->count(query);
@@ -216,7 +181,7 @@ QCoro::Task<> AdminDashboardView::runCount(int index)
         state.error = core::async::describe(std::current_exception());
         core::log::line(
             QStringLiteral("AdminDashboardView: Error fetching count for %1 (school %2, filter %3): %4")
-                .arg(*spec.collection, schoolId, describeFilters(schoolId, spec), state.error));
+                .arg(spec.collection, schoolId, spec.describe(schoolId), state.error));
     }
     state.done = true;
     if (!guard)
@@ -236,7 +201,7 @@ void AdminDashboardView::retranslate()
     const ui::TextBinder &t = *m_texts;
     m_title->setText(t(texts::overview));
     for (int i = 0; i < countCardCount; ++i)
-        m_countCards[i]->setLabel(t(*countSpecs().at(i).label));
+        m_countCards[i]->setLabel(t(*countLooks.at(i).label));
     m_modeHeading->setText(t(texts::mode));
     m_modeToggle->setSegments({t(texts::view), t(texts::edit)});
     tick();

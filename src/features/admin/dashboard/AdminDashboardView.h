@@ -17,6 +17,7 @@ namespace orvella::ui {
 class AsyncContent;
 class TextBinder;
 class Card;
+class CountCard;
 class LanguagePicker;
 class ResponsiveCardGrid;
 class SegmentedToggle;
@@ -25,7 +26,6 @@ class SegmentedToggle;
 namespace orvella::features::admin::dashboard {
 
 class ClockCard;
-class CountCard;
 
 // The first section of the panel: seven counts of the school's records, a clock, the language
 // choice and the switch between view and edit mode (guarded by the administrator's own password).
@@ -40,7 +40,7 @@ public:
     bool isLoading() const { return m_loading; }
     bool isSchoolIdValid() const { return m_schoolIdValid; }
     // For tests: the card of a count in display order, the clock card.
-    CountCard *countCard(int index) const { return m_countCards.at(index); }
+    ui::CountCard *countCard(int index) const { return m_countCards.at(index); }
     ClockCard *clockCard() const { return m_clockCard; }
 
 private:
@@ -80,7 +80,7 @@ private:
     QLabel *m_title;
     ui::LanguagePicker *m_languagePicker;
     ClockCard *m_clockCard;
-    QList<CountCard *> m_countCards;
+    QList<ui::CountCard *> m_countCards;
     ui::Card *m_modeCard;
     QLabel *m_modeHeading;
     ui::SegmentedToggle *m_modeToggle;

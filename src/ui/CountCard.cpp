@@ -1,20 +1,20 @@
 #include "CountCard.h"
 
-#include "ui/AsyncContent.h"
-#include "ui/Theme.h"
+#include "AsyncContent.h"
+#include "Theme.h"
 
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace orvella::features::admin::dashboard {
+namespace orvella::ui {
 
-CountCard::CountCard(ui::IconName icon, QWidget *parent)
-    : ui::Card(parent), m_label(new QLabel(this)), m_valueArea(new ui::AsyncContent(this)),
-      m_number(new QLabel)
+CountCard::CountCard(IconName icon, QWidget *parent)
+    : Card(parent), m_label(new QLabel(this)), m_valueArea(new AsyncContent(this)), m_number(new QLabel)
 {
     auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(ui::Icons::icon(icon, ui::Theme::success).pixmap(40, 40));
+    iconLabel->setPixmap(Icons::icon(icon, Theme::success).pixmap(40, 40));
     iconLabel->setAlignment(Qt::AlignCenter);
 
     QFont bold = m_label->font();
@@ -51,7 +51,7 @@ void CountCard::setLabel(const QString &label)
 
 void CountCard::resizeEvent(QResizeEvent *event)
 {
-    ui::Card::resizeEvent(event);
+    Card::resizeEvent(event);
     fitLabel();
 }
 
@@ -91,8 +91,38 @@ void CountCard::showPending()
 void CountCard::showValue(qint64 value)
 {
     m_value = value;
-    m_number->setText(QLocale().toString(value));
+    m_number->setText(m_compactNumbers ? compactNumber(value) : QLocale().toString(value));
     m_valueArea->showContent();
+}
+
+void CountCard::setClickable(bool clickable)
+{
+    m_clickable = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void CountCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_clickable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    Card::mouseReleaseEvent(event);
+}
+
+QString compactNumber(qint64 value)
+{
+    static constexpr std::pair<qint64, char> steps[] = {
+        {1'000'000'000'000, 'T'}, {1'000'000'000, 'B'}, {1'000'000, 'M'}, {1'000, 'K'}};
+    for (const auto &[size, suffix] : steps) {
+        if (value >= size) {
+            // One decimal, dropped when it is zero; rounded down so 999,950 stays "999.9K".
+            const qint64 tenths = value / (size / 10);
+            QString text = QString::number(tenths / 10);
+            if (tenths % 10 != 0)
+                text += u'.' + QString::number(tenths % 10);
+            return text + QLatin1Char(suffix);
+        }
+    }
+    return QString::number(value);
 }
 
 void CountCard::showError(const QString &hint)
@@ -103,7 +133,7 @@ void CountCard::showError(const QString &hint)
 
 bool CountCard::showsError() const
 {
-    return m_valueArea->state() == ui::AsyncContent::State::Error;
+    return m_valueArea->state() == AsyncContent::State::Error;
 }
 
 QString CountCard::errorHint() const
@@ -111,4 +141,4 @@ QString CountCard::errorHint() const
     return m_valueArea->errorText();
 }
 
-} // namespace orvella::features::admin::dashboard
+} // namespace orvella::ui
