@@ -203,6 +203,11 @@ TEST_F(LocalTaskProcessorTest, DeletingUsersRemovesAccountProfileAndLinks)
     EXPECT_EQ(get(c::students, QStringLiteral("s1")).value(f::linkedParentUids),
               Value(ValueArray{otherParent}));
 
+    // A school keeps its last administrator; with a second one, the first can go.
+    EXPECT_TRUE(status(run(requests().deleteUserAccount(admin, QStringLiteral("ABC"))))
+                    .contains(QStringLiteral("is the last administrator of school ABC")));
+    EXPECT_TRUE(get(c::users, admin).exists());
+    addUser(QStringLiteral("second@abc.org"), m::role::admin, QStringLiteral("ABC"));
     EXPECT_EQ(status(run(requests().deleteUserAccount(admin, QStringLiteral("ABC")))), m::taskStatus::done);
     EXPECT_FALSE(get(c::users, admin).exists());
     EXPECT_FALSE(account(admin));

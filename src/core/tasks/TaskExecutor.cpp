@@ -314,6 +314,19 @@ QCoro::Task<> deleteUser(ServicesPtr s, DocumentSnapshot task, ValueMap completi
         if (!requiredRole.isEmpty() && profile.value(field::role).toString() != requiredRole)
             throw CloudError::failedPrecondition(
                 QStringLiteral("User %1 is not a %2.").arg(uid, requiredRole));
+        // Nothing in the applications can give a school a new administrator afterwards.
+        if (profile.value(field::role).toString() == role::admin) {
+            const QString profileSchool = profile.value(field::schoolId).toString();
+            const cloud::QuerySnapshot admins =
+                co_await getQuery(s, Query(top(collection::users))
+                                         .where(field::schoolId, FilterOp::Equal, profileSchool)
+                                         .where(field::role, FilterOp::Equal, role::admin));
+            if (admins.size() <= 1)
+                throw CloudError::failedPrecondition(
+                    QStringLiteral(
+                        "User %1 is the last administrator of school %2; a school keeps at least one.")
+                        .arg(uid, profileSchool));
+        }
     }
 
     WriteBatch batch;
