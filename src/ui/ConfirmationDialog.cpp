@@ -105,6 +105,11 @@ void ConfirmationDialog::setRequest(const ConfirmationRequest &request)
     m_cancel->setText(QString(request.cancelLabel).replace(u'&', QStringLiteral("&&")));
     m_confirm->setProperty("variant",
                            request.destructive ? QStringLiteral("destructive") : QStringLiteral("primary"));
+    m_confirm->setStyleSheet(request.confirmColour
+                                 ? QStringLiteral("QPushButton { background: %1; border-color: %1; "
+                                                  "color: #FFFFFF; }")
+                                       .arg(request.confirmColour->name())
+                                 : QString());
     m_confirm->style()->unpolish(m_confirm);
     m_confirm->style()->polish(m_confirm);
 }

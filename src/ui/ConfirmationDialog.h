@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +18,8 @@ struct ConfirmationRequest {
     QString cancelLabel;
     // The confirm button turns red for actions that cannot be undone.
     bool destructive = false;
+    // Another colour for the confirm button (a warning in orange, a harmless change in green).
+    std::optional<QColor> confirmColour = std::nullopt;
 };
 
 // "Are you sure?" before an action. Never blocks: the answer arrives through a callback, so the

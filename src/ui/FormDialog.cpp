@@ -170,6 +170,19 @@ void FormDialog::setFieldError(QLineEdit *edit, const core::LocalizedText *error
     drawErrors();
 }
 
+void FormDialog::validateWhileTyping(QLineEdit *edit)
+{
+    connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString &text) {
+        for (Field &field : m_fields) {
+            if (field.edit == edit && field.validator) {
+                field.errorText = field.validator(text);
+                field.errorNumber.reset();
+            }
+        }
+        drawErrors();
+    });
+}
+
 void FormDialog::clearFieldErrors()
 {
     for (Field &field : m_fields) {

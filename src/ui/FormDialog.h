@@ -60,6 +60,8 @@ public:
     // language. Checks that need several fields report through this from the action.
     void setFieldError(QLineEdit *field, const core::LocalizedText *error, std::optional<int> number = {});
     void clearFieldErrors();
+    // Checks `field` on every change of its text, not only when the action is asked for.
+    void validateWhileTyping(QLineEdit *field);
 
     // Validates every field, then runs the action unless it is already running.
     void submit();

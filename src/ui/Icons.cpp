@@ -73,6 +73,7 @@ constexpr std::array entries{
     Entry{IconName::ResetPassword, "reset-password"},
     Entry{IconName::Assign, "assign"},
     Entry{IconName::Moderator, "moderator"},
+    Entry{IconName::More, "more"},
 };
 
 const Entry *entryOf(IconName name)

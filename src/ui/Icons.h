@@ -56,6 +56,7 @@ enum class IconName {
     ResetPassword,
     Assign,
     Moderator,
+    More,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the

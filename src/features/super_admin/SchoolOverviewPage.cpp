@@ -1,0 +1,102 @@
+#include "SchoolOverviewPage.h"
+
+#include "SuperAdminTexts.h"
+#include "cloud/DocumentStore.h"
+#include "core/async/Detached.h"
+#include "core/async/Guard.h"
+#include "core/log/Log.h"
+#include "core/state/SchoolCounts.h"
+#include "ui/CountCard.h"
+#include "ui/ResponsiveCardGrid.h"
+#include "ui/Theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <array>
+
+namespace orvella::features::super_admin {
+
+namespace {
+
+struct CountLook {
+    const core::LocalizedText *label;
+    ui::IconName icon;
+};
+
+const std::array<CountLook, core::allSchoolCounts.size()> countLooks{{
+    {&texts::activeStudents, ui::IconName::Student},
+    {&texts::totalClasses, ui::IconName::Class},
+    {&texts::totalTeachers, ui::IconName::Teacher},
+    {&texts::registeredParents, ui::IconName::Parents},
+    {&texts::archivedStudents, ui::IconName::Archive},
+    {&texts::unlinkedStudents, ui::IconName::LinkOff},
+    {&texts::adminAccounts, ui::IconName::Admin},
+}};
+
+} // namespace
+
+SchoolOverviewPage::SchoolOverviewPage(AppContext &context, QString prefix, QString name, QWidget *parent)
+    : QWidget(parent), m_context(context), m_prefix(std::move(prefix)), m_name(std::move(name)),
+      m_grid(new ui::ResponsiveCardGrid(this))
+{
+    setObjectName(QStringLiteral("schoolOverviewPage"));
+    auto *heading = new QLabel(text(texts::schoolOverview), this);
+    heading->setObjectName(QStringLiteral("overviewHeading"));
+    ui::Theme::setTextRole(heading, "title");
+    QList<QWidget *> cards;
+    for (std::size_t i = 0; i < core::allSchoolCounts.size(); ++i) {
+        auto *card = new ui::CountCard(countLooks.at(i).icon);
+        card->setObjectName(QStringLiteral("countCard%1").arg(i));
+        card->setLabel(text(*countLooks.at(i).label));
+        card->setCompactNumbers(true);
+        card->showPending();
+        const core::SchoolCount count = core::allSchoolCounts.at(i);
+        if (count == core::SchoolCount::TotalTeachers || count == core::SchoolCount::AdminAccounts) {
+            card->setClickable(true);
+            connect(card, &ui::CountCard::clicked, this,
+                    count == core::SchoolCount::TotalTeachers ? &SchoolOverviewPage::teachersOpened
+                                                              : &SchoolOverviewPage::adminsOpened);
+        }
+        m_cards.append(card);
+        cards.append(card);
+    }
+    m_grid->setCards(cards);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 0);
+    layout->setSpacing(12);
+    layout->addWidget(heading);
+    layout->addWidget(m_grid, 1);
+    // All at once, each a server-side count: no documents are read.
+    for (int i = 0; i < m_cards.size(); ++i)
+        core::async::startDetached(runCount(i), QStringLiteral("SchoolOverviewPage"));
+}
+
+SchoolOverviewPage::~SchoolOverviewPage() = default;
+
+QCoro::Task<> SchoolOverviewPage::runCount(int index)
+{
+    const core::async::Guard guard(this);
+    const core::SchoolCount count = core::allSchoolCounts.at(std::size_t(index));
+    const core::SchoolCountQuery &query = core::schoolCountQuery(count);
+    std::optional<QString> failure;
+    std::int64_t value = 0;
+    try {
+        auto counting = m_context.store->count(query.forSchool(m_prefix));
+        value = co_await std::move(counting);
+    } catch (...) {
+        failure = core::async::describe(std::current_exception());
+        core::log::line(count == core::SchoolCount::UnlinkedStudents
+                            ? QStringLiteral("Error fetching active unlinked students count (school: %1): %2")
+                                  .arg(m_prefix, *failure)
+                            : QStringLiteral("Error fetching count for %1 (school: %2): %3")
+                                  .arg(query.collection, m_prefix, *failure));
+    }
+    if (!guard)
+        co_return;
+    if (failure)
+        m_cards.at(index)->showError(failure->isEmpty() ? text(texts::errorLoadingData) : *failure);
+    else
+        m_cards.at(index)->showValue(value);
+}
+
+} // namespace orvella::features::super_admin
