@@ -13,7 +13,6 @@ constexpr core::LocalizedText english(const char *key, const char *text)
     return {key, text, text, text};
 }
 
-
 // Console and list.
 inline constexpr core::LocalizedText consoleTitle = english("superadmin.title", "Superadmin Console");
 inline constexpr core::LocalizedText signOut = english("superadmin.signOut", "Sign Out");
