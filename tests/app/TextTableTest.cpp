@@ -2,7 +2,9 @@
 #include "features/admin/AdminTexts.h"
 #include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
+#include "features/admin/reports/ReportsTexts.h"
 #include "features/admin/students/StudentsTexts.h"
+#include "features/admin/year_end/YearEndTexts.h"
 #include "features/auth/AuthTexts.h"
 
 #include <QRegularExpression>
@@ -30,6 +32,8 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::dashboard::texts::all);
     add(orvella::features::admin::students::texts::all);
     add(orvella::features::admin::classes::texts::all);
+    add(orvella::features::admin::year_end::texts::all);
+    add(orvella::features::admin::reports::texts::all);
     return texts;
 }
 
