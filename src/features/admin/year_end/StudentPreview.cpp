@@ -16,6 +16,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::year_end {
@@ -63,6 +65,8 @@ StudentPreview::StudentPreview(YearEndContext &context, QString purpose, QWidget
 
 void StudentPreview::showClass(const std::optional<QString> &classId)
 {
+    // Another class starts at its top; an old position near the end would read its second page at once.
+    m_list->scrollArea()->verticalScrollBar()->setValue(0);
     m_classId = classId && !classId->isEmpty() ? classId : std::nullopt;
     if (!m_classId) {
         m_pager->setQuery(std::nullopt);
