@@ -57,12 +57,18 @@ struct Scene {
     features::admin::AdminPanelPage &panel;
     // Saves the window under `name`; with a dialog, the dialog drawn over the dimmed window.
     std::function<void(const QString &name, QWidget *dialog)> save;
+    // The path of a further file named `name` among the pictures (a rendered PDF page).
+    std::function<QString(const QString &name)> filePath = {};
 };
 
 // Documents the students' scenes need beyond the demo school, added to the seeding batch.
 void addStudentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
 
+// The year-end scenes' Arabic-named class with Kurdish and Arabic names.
+void addYearEndSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+
 void renderStudentScenes(const Scene &scene);
+void renderYearEndScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 
 } // namespace orvella::tools
