@@ -124,7 +124,8 @@ QByteArray plainText(const StudentList &list)
 int main(int argc, char *argv[])
 {
     // Fonts need a GUI application; nothing is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -2,6 +2,7 @@
 #include "cloud/CloudError.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/paging/PagedQuery.h"
+#include "features/admin/reports/PrintReportsPage.h"
 #include "features/admin/year_end/ArchiveCard.h"
 #include "features/admin/year_end/CleanupCard.h"
 #include "features/admin/year_end/PromotionCard.h"
@@ -9,6 +10,7 @@
 #include "features/admin/year_end/YearEndManagementPage.h"
 #include "features/admin/year_end/YearEndTexts.h"
 #include "support/CountingDocumentStore.h"
+#include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/MessageBar.h"
@@ -373,6 +375,35 @@ TEST_F(YearEndPageTest, ViewModeDisablesEverySelectorAndButton)
     m_editMode.setEditMode(true);
     EXPECT_TRUE(page->promotionCard()->sourceSelector()->isEnabled());
     EXPECT_TRUE(page->cleanupCard()->button()->isEnabled());
+}
+
+TEST_F(YearEndPageTest, WithoutASchoolIdBothSectionsAreUnavailable)
+{
+    context().schoolContext->reset();
+    struct Case {
+        std::function<QWidget *(QWidget *window)> make;
+        QString unavailable;
+        QString message;
+    };
+    const QList<Case> cases{
+        {[this](QWidget *window) { return new YearEndManagementPage(*m_scope, window); },
+         QStringLiteral(
+             "Year End Management is unavailable due to a configuration error. Please contact support."),
+         QStringLiteral("CRITICAL: School Identifier missing. Year End features are disabled.")},
+        {[this](QWidget *window) { return new reports::PrintReportsPage(*m_scope, window); },
+         QStringLiteral(
+             "Printing reports is unavailable due to a configuration error. Please contact support."),
+         QStringLiteral("CRITICAL: School Identifier missing. Print features are disabled.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        useStore(nullptr);
+        QWidget *page = show(c.make(newWindow()));
+        auto *states = page->findChild<ui::AsyncContent *>();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return states->errorText() == c.unavailable; }, 3000));
+        EXPECT_TRUE(waitForMessage(c.message));
+        EXPECT_EQ(ui::MessageBar::of(m_window.get())->currentDuration(), std::chrono::seconds(10));
+    }
 }
 
 } // namespace
