@@ -84,7 +84,7 @@ TEST(TextTable, ValuesGoInThroughPlaceholdersAndNumbersThroughTheLocale)
     for (const LocalizedText *text : everyText()) {
         SCOPED_TRACE(text->key);
         const QString en = QString::fromUtf8(text->en);
-        for (const QString translation : {QString::fromUtf8(text->ku), QString::fromUtf8(text->ar)}) {
+        for (const QString &translation : {QString::fromUtf8(text->ku), QString::fromUtf8(text->ar)}) {
             EXPECT_EQ(placeholders(translation), placeholders(en)) << translation.toStdString();
             // A digit written into the text would not follow the locale (Arabic shows ٦ for 6).
             const QString withoutPlaceholders = QString(translation).remove(placeholder);
