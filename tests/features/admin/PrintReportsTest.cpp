@@ -195,13 +195,12 @@ protected:
     void addStudent(const QString &id, const QString &name, const QString &classId,
                     std::optional<cloud::ValueArray> parents = cloud::ValueArray{})
     {
-        cloud::ValueMap data{
-            {field::studentName, cloud::Value(name)},
-            {field::schoolId, cloud::Value(QStringLiteral("SCH"))},
-            {field::classId, cloud::Value(classId)},
-            {field::className, cloud::Value(QStringLiteral("Grade 1 A"))},
-            {field::studentAccessCode, cloud::Value(QStringLiteral("SCH-1234%1").arg(id.size()))},
-            {field::status, cloud::Value(model::studentStatus::active)}};
+        cloud::ValueMap data{{field::studentName, cloud::Value(name)},
+                             {field::schoolId, cloud::Value(QStringLiteral("SCH"))},
+                             {field::classId, cloud::Value(classId)},
+                             {field::className, cloud::Value(QStringLiteral("Grade 1 A"))},
+                             {field::studentAccessCode, cloud::Value(QStringLiteral("CODE-") + id)},
+                             {field::status, cloud::Value(model::studentStatus::active)}};
         if (parents)
             data.insert(field::linkedParentUids, cloud::Value(*parents));
         setDocument(model::collection::students, id, data);
@@ -302,9 +301,9 @@ TEST_F(PrintReportsTest, FilterAndEmptyClassesAnswerWithMessages)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 3000));
     const QString text = pdfText(savedPath(QStringLiteral("student_list_Grade_1_A.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Unlinked Student List - Class: Grade 1 A")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Unlinked")));
-    EXPECT_FALSE(text.contains(QStringLiteral("No List")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Linked\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("CODE-s3")));
+    EXPECT_FALSE(text.contains(QStringLiteral("CODE-s1"))) << "a student with a parent";
+    EXPECT_FALSE(text.contains(QStringLiteral("CODE-s2"))) << "a student without the parent list";
 
     page->selectClass(QStringLiteral("c2"));
     ASSERT_TRUE(generateAndWait(page));

@@ -299,7 +299,8 @@ TEST_F(YearEndPageTest, PreviewKeepsToTheChosenClassAndReadsPageByPage)
         EXPECT_EQ(student.value(field::classId).toString(), QStringLiteral("c2"));
     // Exactly one page's worth: the spinner stays until an empty page has been read.
     QScrollBar *bar = preview->list()->scrollArea()->verticalScrollBar();
-    EXPECT_TRUE(preview->list()->showsMoreIndicator() || !preview->pager().hasMore());
+    EXPECT_TRUE(preview->pager().hasMore());
+    EXPECT_TRUE(preview->list()->showsMoreIndicator());
     bar->setValue(bar->maximum());
     settle(preview);
     EXPECT_FALSE(preview->pager().hasMore());
