@@ -139,7 +139,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataOption(
         QStringLiteral("data"), QStringLiteral("Keep the seeded store in this folder for the next run."),
         QStringLiteral("dir"));
-    parser.addOptions({studentsOption, classOption, runsOption, dataOption});
+    const QCommandLineOption pdfOption(QStringLiteral("write-pdf"),
+                                       QStringLiteral("Also write the list of 45 students to this file."),
+                                       QStringLiteral("file"));
+    parser.addOptions({studentsOption, classOption, runsOption, dataOption, pdfOption});
     parser.process(app);
     const int students = parser.value(studentsOption).toInt();
     const int classSize = std::min(parser.value(classOption).toInt(), batchLimit);
@@ -192,6 +195,12 @@ int main(int argc, char *argv[])
         pdfBig.samples.append(milliseconds([&] { pdfBytes = StudentListPdf::build(big, family).size(); }));
         textBig.samples.append(milliseconds([&] { (void)plainText(big); }));
         pdfSmall.samples.append(milliseconds([&] { (void)StudentListPdf::build(small, family); }));
+    }
+
+    if (parser.isSet(pdfOption)) {
+        QFile file(parser.value(pdfOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(StudentListPdf::build(small, family)) < 0)
+            throw std::runtime_error("could not write the list of 45 students");
     }
 
     const auto row = [&](const Figure &figure, const Figure *baseline) {
