@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -44,11 +45,28 @@ void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind ki
         bar->enqueue(text, kind, duration);
 }
 
-MessageBar::MessageBar(QWidget *window) : QWidget(window), m_icon(new QLabel(this)), m_text(new QLabel(this))
+void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind,
+                 std::chrono::milliseconds duration, MessageAction action)
+{
+    if (MessageBar *const bar = MessageBar::ensure(anyWidgetInWindow))
+        bar->enqueue(text, kind, duration, std::move(action));
+}
+
+MessageBar::MessageBar(QWidget *window)
+    : QWidget(window), m_icon(new QLabel(this)), m_text(new QLabel(this)), m_action(new QPushButton(this))
 {
     setObjectName(QStringLiteral("messageBar"));
-    // It offers nothing to click; what lies under it stays reachable.
+    // Unless a message offers a button, what lies under the bar stays reachable.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_action->setObjectName(QStringLiteral("messageBarAction"));
+    m_action->setFlat(true);
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; font-weight: bold; "
+                       "border: none; padding: 4px 8px; min-height: 0px; }"
+                       "QPushButton:hover { background: rgba(255, 255, 255, 40); }"));
+    m_action->hide();
+    connect(m_action, &QPushButton::clicked, this, [this] { triggerAction(); });
     m_icon->setObjectName(QStringLiteral("messageBarIcon"));
     m_icon->setFixedSize(iconSize, iconSize);
     m_text->setObjectName(QStringLiteral("messageBarText"));
@@ -63,6 +81,7 @@ MessageBar::MessageBar(QWidget *window) : QWidget(window), m_icon(new QLabel(thi
     layout->setSpacing(12);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 1);
+    layout->addWidget(m_action, 0, Qt::AlignVCenter);
 
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -91,9 +110,10 @@ MessageBar *MessageBar::ensure(QWidget *anyWidgetInWindow)
     return new MessageBar(anyWidgetInWindow->window());
 }
 
-void MessageBar::enqueue(const QString &text, MessageKind kind, std::chrono::milliseconds duration)
+void MessageBar::enqueue(const QString &text, MessageKind kind, std::chrono::milliseconds duration,
+                         MessageAction action)
 {
-    m_queue.append(Message{text, kind, duration});
+    m_queue.append(Message{text, kind, duration, std::move(action)});
     if (!m_current)
         showNext();
 }
@@ -126,6 +146,23 @@ QColor MessageBar::currentColour() const
     return m_current ? Theme::messageColour(m_current->kind) : QColor();
 }
 
+QString MessageBar::currentActionLabel() const
+{
+    return m_current && m_current->action.run ? m_current->action.label : QString();
+}
+
+bool MessageBar::triggerAction()
+{
+    if (!m_current || !m_current->action.run)
+        return false;
+    const std::function<void()> run = m_current->action.run;
+    m_timer.stop();
+    finishCurrent();
+    showNext();
+    run();
+    return true;
+}
+
 void MessageBar::setTimeScale(double factor)
 {
     s_timeScale = factor;
@@ -145,6 +182,10 @@ void MessageBar::showNext()
     m_current = m_queue.takeFirst();
     m_history.append(m_current->text);
     m_text->setText(m_current->text);
+    const bool hasAction = static_cast<bool>(m_current->action.run);
+    m_action->setText(m_current->action.label);
+    m_action->setVisible(hasAction);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !hasAction);
     m_icon->setPixmap(Icons::icon(iconOf(m_current->kind), Qt::white).pixmap(iconSize, iconSize));
     const auto scaled = std::llround(static_cast<double>(m_current->duration.count()) * s_timeScale);
     m_timer.start(static_cast<int>(std::clamp<long long>(scaled, 1, std::numeric_limits<int>::max())));

@@ -8,16 +8,26 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QLabel;
+class QPushButton;
 
 namespace orvella::ui {
+
+// A button on a message ("Undo"): pressing it runs `run` and ends the message.
+struct MessageAction {
+    QString label;
+    std::function<void()> run;
+};
 
 // Shows `text` at the bottom of the window that holds `anyWidgetInWindow`, after the messages
 // already waiting there.
 void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind,
                  std::chrono::milliseconds duration = std::chrono::seconds(4));
+void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind,
+                 std::chrono::milliseconds duration, MessageAction action);
 
 // The transient message strip of one top-level window: an overlay child of the window, created on
 // first use, kept at the bottom edge across resizes. Messages are shown one at a time, in the order
@@ -30,7 +40,8 @@ public:
     // As of(), creating the bar when needed.
     static MessageBar *ensure(QWidget *anyWidgetInWindow);
 
-    void enqueue(const QString &text, MessageKind kind, std::chrono::milliseconds duration);
+    void enqueue(const QString &text, MessageKind kind, std::chrono::milliseconds duration,
+                 MessageAction action = {});
     // Drops the current message and everything queued.
     void clear();
 
@@ -40,6 +51,10 @@ public:
     // The duration asked for, unaffected by the time scale.
     std::chrono::milliseconds currentDuration() const;
     QColor currentColour() const;
+    // The current message's button label; empty when it has none.
+    QString currentActionLabel() const;
+    // Presses the current message's button, as a click does; false when it has none.
+    bool triggerAction();
     int pending() const { return static_cast<int>(m_queue.size()); }
     // Every text shown so far, in order.
     QStringList history() const { return m_history; }
@@ -62,6 +77,7 @@ private:
         QString text;
         MessageKind kind;
         std::chrono::milliseconds duration;
+        MessageAction action;
     };
 
     explicit MessageBar(QWidget *window);
@@ -71,6 +87,7 @@ private:
 
     QLabel *m_icon;
     QLabel *m_text;
+    QPushButton *m_action;
     QTimer m_timer;
     std::optional<Message> m_current;
     QList<Message> m_queue;

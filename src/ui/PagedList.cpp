@@ -57,6 +57,12 @@ void PagedList::setEmptyText(const QString &text)
         m_content->showEmpty(text);
 }
 
+void PagedList::setBottomSpace(int pixels)
+{
+    const QMargins margins = m_rowLayout->contentsMargins();
+    m_rowLayout->setContentsMargins(margins.left(), margins.top(), margins.right(), pixels);
+}
+
 QWidget *PagedList::row(int index) const
 {
     return m_rowWidgets.value(index);
@@ -116,7 +122,7 @@ void PagedList::maybeLoadMore()
     if (m_content->state() != AsyncContent::State::Content || !m_pager.hasMore() || m_pager.isLoadingMore())
         return;
     const QScrollBar *bar = m_scroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > loadAheadPixels)
+    if (bar->maximum() - bar->value() > m_loadAhead)
         return;
     core::async::startDetached(m_pager.loadMore(), QStringLiteral("PagedList"));
 }

@@ -33,6 +33,10 @@ public:
     PagedList(core::PagedQuery &pager, RowFactory rows, QWidget *parent = nullptr);
 
     void setEmptyText(const QString &text);
+    // How near the end (in pixels) the next page is asked for; loadAheadPixels unless set.
+    void setLoadAhead(int pixels) { m_loadAhead = pixels; }
+    // Free space below the last row; bottomSpace (room for a floating button) unless set.
+    void setBottomSpace(int pixels);
     // Makes every row again (a language or mode change), keeping the scroll position.
     void redrawRows();
 
@@ -58,6 +62,7 @@ private:
     QList<QWidget *> m_rowWidgets;
     QStringList m_shownIds;
     int m_rowCount = 0;
+    int m_loadAhead = loadAheadPixels;
 };
 
 } // namespace orvella::ui

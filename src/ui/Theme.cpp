@@ -80,6 +80,8 @@ QPushButton[variant="primary"] { background: %5; border-color: %5; color: %8; }
 QPushButton[variant="primary"]:disabled { background: %2; border-color: %2; color: %7; }
 QPushButton[variant="destructive"] { background: %9; border-color: %9; color: #FFFFFF; }
 QPushButton[variant="destructive"]:disabled { background: %2; border-color: %2; color: %7; }
+QPushButton[variant="warning"] { background: #F57C00; border-color: #F57C00; color: #FFFFFF; }
+QPushButton[variant="warning"]:disabled { background: %2; border-color: %2; color: %7; }
 QPushButton[variant="text"] { background: transparent; border: none; color: %10; }
 QPushButton[variant="text"]:disabled { color: %7; }
 orvella--ui--MessageBar QLabel { color: #FFFFFF; background: transparent; }

@@ -2,8 +2,10 @@
 #include "features/admin/AdminTexts.h"
 #include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
+#include "features/admin/reports/ReportsTexts.h"
 #include "features/admin/students/StudentsTexts.h"
 #include "features/admin/teachers/TeachersTexts.h"
+#include "features/admin/year_end/YearEndTexts.h"
 #include "features/auth/AuthTexts.h"
 
 #include <QRegularExpression>
@@ -32,6 +34,8 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::students::texts::all);
     add(orvella::features::admin::teachers::texts::all);
     add(orvella::features::admin::classes::texts::all);
+    add(orvella::features::admin::year_end::texts::all);
+    add(orvella::features::admin::reports::texts::all);
     return texts;
 }
 
@@ -82,7 +86,7 @@ TEST(TextTable, ValuesGoInThroughPlaceholdersAndNumbersThroughTheLocale)
     for (const LocalizedText *text : everyText()) {
         SCOPED_TRACE(text->key);
         const QString en = QString::fromUtf8(text->en);
-        for (const QString translation : {QString::fromUtf8(text->ku), QString::fromUtf8(text->ar)}) {
+        for (const QString &translation : {QString::fromUtf8(text->ku), QString::fromUtf8(text->ar)}) {
             EXPECT_EQ(placeholders(translation), placeholders(en)) << translation.toStdString();
             // A digit written into the text would not follow the locale (Arabic shows ٦ for 6).
             const QString withoutPlaceholders = QString(translation).remove(placeholder);

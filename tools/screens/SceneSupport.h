@@ -63,12 +63,18 @@ struct Scene {
     std::function<void(const QString &name, QWidget *dialog)> save;
     // The application's services; a scene may swap the store for one that fails, and puts it back.
     features::AppContext &context;
+    // The path of a further file named `name` among the pictures (a rendered PDF page).
+    std::function<QString(const QString &name)> filePath = {};
 };
 
 // Documents the students' scenes need beyond the demo school, added to the seeding batch.
 void addStudentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
 
+// The year-end scenes' Arabic-named class with Kurdish and Arabic names.
+void addYearEndSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+
 void renderStudentScenes(const Scene &scene);
+void renderYearEndScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 void renderTeacherScenes(const Scene &scene);
 

@@ -50,6 +50,7 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     for (const DemoSchool::Document &document : demo.documents(uidByEmail))
         batch.set(document.path, document.data);
     addStudentSceneDocuments(batch, now);
+    addYearEndSceneDocuments(batch, now);
     run(services.documents->commit(std::move(batch)));
 }
 
@@ -194,10 +195,19 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
 
     const Scene scene{
         *panel, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); },
-        context};
+        context,
+        [&](const QString &name) {
+            // One page per language is enough: the printed list does not change with the size.
+            if (size.width() != 1280)
+                return QString();
+            const QString file = m_output.filePath(language + QLatin1Char('_') + name);
+            m_written.append(file);
+            return file;
+        }};
     renderClassScenes(scene);
     renderStudentScenes(scene);
     renderTeacherScenes(scene);
+    renderYearEndScenes(scene);
 }
 
 } // namespace orvella::tools

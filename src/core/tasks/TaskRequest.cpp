@@ -135,10 +135,13 @@ QCoro::Task<DocumentPath> TaskRequest::syncClassChat(QString classId, QString cl
     return addTask(model::collection::classSyncTasks, std::move(fields), true);
 }
 
-QCoro::Task<DocumentPath> TaskRequest::cleanupSchoolData(QString schoolId, QString adminUid) const
+QCoro::Task<DocumentPath> TaskRequest::cleanupSchoolData(QString schoolId,
+                                                         std::optional<QString> adminUid) const
 {
     return addTask(model::collection::cleanupTasks,
-                   {{field::schoolId, std::move(schoolId)}, {field::adminUid, std::move(adminUid)}}, true);
+                   {{field::schoolId, std::move(schoolId)},
+                    {field::adminUid, adminUid ? cloud::Value(std::move(*adminUid)) : cloud::Value()}},
+                   true);
 }
 
 } // namespace orvella::core

@@ -44,7 +44,9 @@ public:
                                                    QString schoolId) const;
 
     // cleanup_tasks
-    QCoro::Task<cloud::DocumentPath> cleanupSchoolData(QString schoolId, QString adminUid) const;
+    // `adminUid` is null in the task when nobody is signed in.
+    QCoro::Task<cloud::DocumentPath> cleanupSchoolData(QString schoolId,
+                                                       std::optional<QString> adminUid) const;
 
 private:
     QString temporaryPassword() const; // throws failed-precondition when not configured

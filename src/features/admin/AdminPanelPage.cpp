@@ -11,6 +11,7 @@
 #include "core/state/UserProvider.h"
 #include "dashboard/AdminDashboardView.h"
 #include "features/auth/AuthService.h"
+#include "reports/PrintReportsPage.h"
 #include "students/StudentsPage.h"
 #include "teachers/TeachersPage.h"
 #include "ui/AsyncContent.h"
@@ -20,6 +21,7 @@
 #include "ui/ShimmerPlaceholder.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
+#include "year_end/YearEndManagementPage.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -68,6 +70,10 @@ QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
         return new students::StudentsPage(scope, parent);
     if (index == 3)
         return new teachers::TeachersPage(scope, parent);
+    if (index == 6)
+        return new year_end::YearEndManagementPage(scope, parent);
+    if (index == 7)
+        return new reports::PrintReportsPage(scope, parent);
     // The other sections arrive with their own pages; until then the app bar names them.
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("emptySection%1").arg(index));
