@@ -252,6 +252,7 @@ TEST_F(LocalTaskProcessorTest, ClassSyncBuildsTheGroupChatFromAdminsAndAssignedT
                                        {{f::assignedClassIds, ValueArray{QStringLiteral("c2")}}});
     addUser(QStringLiteral("parent@abc.org"), m::role::parent, QStringLiteral("ABC"));
     addUser(QStringLiteral("admin@xyz.org"), m::role::admin, QStringLiteral("XYZ"));
+    put(c::classes, QStringLiteral("c1"), {{f::schoolId, QStringLiteral("ABC")}});
 
     EXPECT_EQ(status(run(requests().syncClassChat(QStringLiteral("c1"), QStringLiteral("Grade 1"), admin,
                                                   QStringLiteral("ABC")))),
