@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -494,10 +495,51 @@ TEST_F(InitTest, ForceChangesNothingWhenTheNewPasswordCannotBeRecorded)
     EXPECT_TRUE(forced.err.contains(s("credentials.txt"))) << forced.err.toStdString();
     EXPECT_FALSE(forced.out.contains(s("Password:")));
 
-    auto accounts = orvella::cloud::local::LocalAccounts::open({folder()});
+    orvella::cloud::local::LocalAccountsOptions options;
+    options.dataFolder = folder();
+    auto accounts = orvella::cloud::local::LocalAccounts::open(options);
     EXPECT_NO_THROW(await(accounts->signIn(s("operator@orvella.local"), password)));
     accounts.reset();
     ASSERT_TRUE(QDir().rmdir(credentials));
     ASSERT_TRUE(QFile::rename(credentials + s(".kept"), credentials));
     EXPECT_EQ(readFile(credentials), kept);
+}
+
+using DamageTest = CtlFixture;
+
+// A damaged document is named, left out of an export (which then fails), and can be deleted; a lock
+// file that cannot be read says what to do.
+TEST_F(DamageTest, IsReportedByPathAndCanBeDeleted)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ok({s("docs"), s("set"), s("announcements/good"), s(R"({"title": "Hello"})")});
+    ok({s("docs"), s("set"), s("announcements/bad"), s(R"({"title": "Broken"})")});
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(folder()).filePath(s("store.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE documents SET data = x'09ffffff7f' WHERE doc_id = 'bad'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const Result get = run(words({"docs", "get", "announcements/bad"}));
+    EXPECT_EQ(get.exitCode, 1);
+    EXPECT_TRUE(get.err.contains(s("\"announcements/bad\" is damaged"))) << get.err.toStdString();
+    EXPECT_EQ(ok(words({"docs", "query", "announcements"})).lines().size(), 1);
+    const QString file = folder(s("out.json"));
+    const Result exported = run({s("export"), file});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_TRUE(exported.err.contains(s("announcements/bad"))) << exported.err.toStdString();
+    EXPECT_TRUE(readFile(file).contains("Hello"));
+
+    ok(words({"docs", "delete", "announcements/bad"}));
+    ok({s("export"), file});
+
+    QFile lock(QDir(folder()).filePath(s("store.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("garbage\n");
+    lock.close();
+    const Result locked = run(words({"docs", "get", "announcements/good"}));
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_TRUE(locked.err.contains(s("cannot be read"))) << locked.err.toStdString();
+    EXPECT_TRUE(locked.err.contains(s("delete that file"))) << locked.err.toStdString();
 }
