@@ -87,7 +87,7 @@ qsizetype nameBytes(const QString &name)
     return std::max<qsizetype>(utf8Length(name), 0);
 }
 
-// Firestore's size of a value (what documentSize() adds up), checking on the way the limits that
+// Firestore's size of a value (what a document's size adds up), checking on the way the limits that
 // production applies to it: nesting depth, field path length, string and bytes sizes, valid text.
 // `depth` counts the maps and arrays around the value, `pathBytes` the field path that names it.
 qsizetype checkedValueSize(const Value &value, int depth, qsizetype pathBytes, const QString &where,
