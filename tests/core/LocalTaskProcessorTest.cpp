@@ -402,5 +402,29 @@ TEST_F(LocalTaskProcessorTest, ADamagedTaskDocumentDoesNotStopTheOthers)
     EXPECT_TRUE(m_processor->readFailure().isEmpty());
 }
 
+// When the pending tasks cannot be read, the processor says why (`process-tasks --once` then fails)
+// until a read works again.
+TEST_F(LocalTaskProcessorTest, AFailedReadOfThePendingTasksIsReported)
+{
+    class UnreadableStore final : public orvella::test::ForwardingDocumentStore {
+    public:
+        using ForwardingDocumentStore::ForwardingDocumentStore;
+        bool failReads = true;
+        QCoro::Task<QuerySnapshot> getQuery(Query query) override
+        {
+            if (failReads)
+                throw CloudError::unavailable(QStringLiteral("The disk is gone."));
+            co_return co_await inner().getQuery(std::move(query));
+        }
+    };
+    UnreadableStore unreadable(store());
+    LocalTaskProcessor processor(unreadable, accounts(), *m_services.storage, temporaryPassword);
+    await(processor.waitUntilIdle());
+    EXPECT_EQ(processor.readFailure(), QStringLiteral("The disk is gone."));
+    unreadable.failReads = false;
+    await(processor.waitUntilIdle());
+    EXPECT_TRUE(processor.readFailure().isEmpty());
+}
+
 } // namespace
 } // namespace orvella::core::test
