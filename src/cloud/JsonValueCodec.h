@@ -18,6 +18,12 @@ public:
     // Throws internal on JSON that is not a Firestore value: it means a server we do not understand.
     static Value decode(const QJsonObject &json);
     static ValueMap decodeFields(const QJsonObject &fields);
+
+    // Typed values that a person wrote: decoded exactly or refused with invalid-argument naming the
+    // place of the bad value (`where`, e.g. "fields.a.b[2]"). References and geo points, which the
+    // data model does not use, are refused too, instead of becoming another type.
+    static Value decodeInput(const QJsonValue &json, const QString &where);
+    static ValueMap decodeInputFields(const QJsonValue &fields, const QString &where);
 };
 
 } // namespace orvella::cloud

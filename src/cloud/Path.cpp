@@ -21,8 +21,11 @@ void validateSegment(const QString &segment, const QString &path)
     if (segment.size() > 4 && segment.startsWith(QStringLiteral("__")) &&
         segment.endsWith(QStringLiteral("__")))
         throw CloudError::invalidArgument(QStringLiteral("Path segment \"%1\" is reserved.").arg(segment));
-    // A UTF-16 unit is at most three UTF-8 bytes: most segments need no conversion to be checked.
-    if (segment.size() > 500 && segment.toUtf8().size() > 1500)
+    const qsizetype bytes = utf8Length(segment);
+    if (bytes < 0)
+        throw CloudError::invalidArgument(
+            QStringLiteral("Path segment is not valid Unicode (it holds a lone surrogate)."));
+    if (bytes > 1500)
         throw CloudError::invalidArgument(QStringLiteral("Path segment is longer than 1500 bytes."));
 }
 

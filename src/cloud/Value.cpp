@@ -181,6 +181,29 @@ int compareUtf8(const QString &a, const QString &b)
     return threeWay(a.size(), b.size());
 }
 
+qsizetype utf8Length(const QString &text)
+{
+    qsizetype bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n &&
+                   QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return -1;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 int Value::compare(const Value &a, const Value &b)
 {
     if (const int c = threeWay(a.typeOrder(), b.typeOrder()))

@@ -116,4 +116,8 @@ private:
 // Compares two strings the way Firestore does: by their UTF-8 bytes.
 int compareUtf8(const QString &a, const QString &b);
 
+// The length of `text` in UTF-8, or -1 when it holds a lone surrogate (not valid Unicode, so it
+// could only be stored altered).
+qsizetype utf8Length(const QString &text);
+
 } // namespace orvella::cloud

@@ -32,11 +32,24 @@ public:
     bool isEmpty() const { return m_writes.isEmpty(); }
     qsizetype size() const { return m_writes.size(); }
 
-    // Checks names and sentinels; throws invalid-argument.
+    // Checks names, sentinels and Firestore's limits; throws invalid-argument.
     void validate() const;
 
 private:
     QList<Write> m_writes;
 };
+
+// Firestore's limits, which production enforces and the local store enforces alike.
+namespace limits {
+constexpr int maxDepth = 20;                      // maps and arrays nested in one field value
+constexpr qsizetype maxFieldPathBytes = 1500;     // "a.b.c" in UTF-8, without quoting
+constexpr qsizetype maxValueBytes = 1'048'487;    // one string or bytes value
+constexpr qsizetype maxDocumentBytes = 1'048'576; // as documentSize() counts
+} // namespace limits
+
+// Checks a whole document as it would be stored: depth, field paths, value sizes, valid text, and
+// its size as Firestore counts it (its name, field names and values, plus 32 bytes).
+// Throws invalid-argument naming the document.
+void checkDocumentLimits(const DocumentPath &path, const ValueMap &fields);
 
 } // namespace orvella::cloud

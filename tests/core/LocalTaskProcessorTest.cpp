@@ -1,6 +1,8 @@
 #include "CoreFixture.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
+#include <sqlite3.h>
 
 namespace orvella::core::test {
 namespace {
@@ -257,6 +259,7 @@ TEST_F(LocalTaskProcessorTest, ClassSyncBuildsTheGroupChatFromAdminsAndAssignedT
                                        {{f::assignedClassIds, ValueArray{QStringLiteral("c2")}}});
     addUser(QStringLiteral("parent@abc.org"), m::role::parent, QStringLiteral("ABC"));
     addUser(QStringLiteral("admin@xyz.org"), m::role::admin, QStringLiteral("XYZ"));
+    put(c::classes, QStringLiteral("c1"), {{f::schoolId, QStringLiteral("ABC")}});
 
     EXPECT_EQ(status(run(requests().syncClassChat(QStringLiteral("c1"), QStringLiteral("Grade 1"), admin,
                                                   QStringLiteral("ABC")))),
@@ -374,6 +377,58 @@ TEST_F(LocalTaskProcessorTest, AStartedProcessorWorksThroughEarlierAndNewTasksIn
     // Done tasks are not run again.
     await(m_processor->waitUntilIdle());
     EXPECT_EQ(finished.size(), 3);
+}
+
+// A task document that cannot be decoded is passed over; the tasks after it still run.
+TEST_F(LocalTaskProcessorTest, ADamagedTaskDocumentDoesNotStopTheOthers)
+{
+    m_processor.reset();
+    const TaskRequest request = requests();
+    m_clock->advanceMSecs(1000);
+    const DocumentPath damaged = await(request.activateSchool(QStringLiteral("NOP")));
+    m_clock->advanceMSecs(1000);
+    const DocumentPath create =
+        await(request.createSchoolWithAdmin(QStringLiteral("ABC"), QStringLiteral("Alpha"),
+                                            QStringLiteral("Ann"), QStringLiteral("ann@abc.org")));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QDir(m_dir.path()).filePath(QStringLiteral("store.sqlite")).toUtf8().constData(), &db),
+        SQLITE_OK);
+    const QByteArray sql =
+        "UPDATE documents SET data = x'09ffffff7f' WHERE doc_id = '" + damaged.id().toUtf8() + "'";
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    makeProcessor(temporaryPassword);
+    await(m_processor->waitUntilIdle());
+    EXPECT_EQ(status(await(store().getDocument(create))), m::taskStatus::done);
+    EXPECT_TRUE(get(c::schools, QStringLiteral("ABC")).exists());
+    EXPECT_TRUE(m_processor->readFailure().isEmpty());
+}
+
+// When the pending tasks cannot be read, the processor says why (`process-tasks --once` then fails)
+// until a read works again.
+TEST_F(LocalTaskProcessorTest, AFailedReadOfThePendingTasksIsReported)
+{
+    class UnreadableStore final : public orvella::test::ForwardingDocumentStore {
+    public:
+        using ForwardingDocumentStore::ForwardingDocumentStore;
+        bool failReads = true;
+        QCoro::Task<QuerySnapshot> getQuery(Query query) override
+        {
+            if (failReads)
+                throw CloudError::unavailable(QStringLiteral("The disk is gone."));
+            co_return co_await inner().getQuery(std::move(query));
+        }
+    };
+    UnreadableStore unreadable(store());
+    LocalTaskProcessor processor(unreadable, accounts(), *m_services.storage, temporaryPassword);
+    await(processor.waitUntilIdle());
+    EXPECT_EQ(processor.readFailure(), QStringLiteral("The disk is gone."));
+    unreadable.failReads = false;
+    await(processor.waitUntilIdle());
+    EXPECT_TRUE(processor.readFailure().isEmpty());
 }
 
 } // namespace

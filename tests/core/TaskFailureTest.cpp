@@ -29,6 +29,11 @@ public:
         put(doc(c::students, QStringLiteral("s1")).collection(c::transactions).document(QStringLiteral("t")),
             {{f::amountPaid, 10}});
         put(c::announcements, QStringLiteral("a1"), {{f::schoolId, QStringLiteral("ABC")}});
+        otherParent = addUser(QStringLiteral("parent@xyz.org"), m::role::parent, QStringLiteral("XYZ"));
+        orphan =
+            await(accounts().createUser(QStringLiteral("orphan@xyz.org"), QStringLiteral("first-password")));
+        put(c::classes, QStringLiteral("c1"), {{f::schoolId, QStringLiteral("ABC")}});
+        put(c::classes, QStringLiteral("x1"), {{f::schoolId, QStringLiteral("XYZ")}});
         put(c::chatRooms, QStringLiteral("c1"),
             {{f::schoolId, QStringLiteral("XYZ")}, {f::name, QStringLiteral("Theirs")}});
         put(doc(c::chatRooms, QStringLiteral("c1")).collection(c::messages).document(QStringLiteral("m")),
@@ -75,14 +80,45 @@ public:
         return out;
     }
 
-    QString admin, teacher, parent, otherAdmin;
-};
+    struct FailureCase {
+        const char *name;
+        std::function<QCoro::Task<DocumentPath>(TaskFailureTest &, const TaskRequest &)> request;
+        bool failStoreCommit = false; // the store refuses the task's batch
+        bool withoutTemporaryPassword = false;
+    };
 
-struct FailureCase {
-    const char *name;
-    std::function<QCoro::Task<DocumentPath>(TaskFailureTest &, const TaskRequest &)> request;
-    bool failStoreCommit = false; // the store refuses the task's batch
-    bool withoutTemporaryPassword = false;
+    // Each case's task ends failed and leaves documents, accounts, passwords and files as they were.
+    void expectFailureChangesNothing(const QList<FailureCase> &cases)
+    {
+        const std::map<QString, ValueMap> before = documents();
+        const QStringList accountsBefore = accountStates();
+        ASSERT_GT(before.size(), 10u);
+        for (const FailureCase &fc : cases) {
+            SCOPED_TRACE(fc.name);
+            makeProcessor(fc.withoutTemporaryPassword ? std::nullopt
+                                                      : std::optional<QString>(temporaryPassword));
+            m_failing->failNextCommit = fc.failStoreCommit;
+            m_clock->advanceMSecs(1000);
+            const DocumentPath path = await(fc.request(*this, requests()));
+            const DocumentSnapshot task = finish(path);
+
+            EXPECT_EQ(task.value(f::status).toString(), m::taskStatus::failed);
+            EXPECT_FALSE(task.value(f::error).toString().isEmpty());
+            EXPECT_TRUE(task.value(f::processedAt).isTimestamp());
+            EXPECT_FALSE(task.data().contains(f::adminPassword) || task.data().contains(f::password));
+            EXPECT_FALSE(m_failing->failNextCommit); // the failure really came from the task's batch
+            EXPECT_TRUE(documents() == before);
+            EXPECT_EQ(accountStates(), accountsBefore);
+        }
+        for (const char *email : {"admin@abc.org", "teach@abc.org", "parent@abc.org", "admin@xyz.org",
+                                  "parent@xyz.org", "orphan@xyz.org"})
+            EXPECT_EQ(signInCode(QString::fromUtf8(email), QStringLiteral("first-password")),
+                      QStringLiteral("none"))
+                << email;
+        EXPECT_EQ(await(m_services.storage->list(QStringLiteral("school_uploads/ABC/"))).size(), 1);
+    }
+
+    QString admin, teacher, parent, otherAdmin, otherParent, orphan;
 };
 
 TEST_F(TaskFailureTest, AFailedTaskIsMarkedAndChangesNothing)
@@ -183,31 +219,44 @@ TEST_F(TaskFailureTest, AFailedTaskIsMarkedAndChangesNothing)
          }},
     };
 
-    const std::map<QString, ValueMap> before = documents();
-    const QStringList accountsBefore = accountStates();
-    ASSERT_GT(before.size(), 10u);
-    for (const FailureCase &fc : cases) {
-        SCOPED_TRACE(fc.name);
-        makeProcessor(fc.withoutTemporaryPassword ? std::nullopt : std::optional<QString>(temporaryPassword));
-        m_failing->failNextCommit = fc.failStoreCommit;
-        m_clock->advanceMSecs(1000);
-        const DocumentPath path = await(fc.request(*this, requests()));
-        const DocumentSnapshot task = finish(path);
+    expectFailureChangesNothing(cases);
+}
 
-        EXPECT_EQ(task.value(f::status).toString(), m::taskStatus::failed);
-        EXPECT_FALSE(task.value(f::error).toString().isEmpty());
-        EXPECT_TRUE(task.value(f::processedAt).isTimestamp());
-        EXPECT_FALSE(task.data().contains(f::adminPassword) || task.data().contains(f::password));
-        EXPECT_FALSE(m_failing->failNextCommit); // the failure really came from the task's batch
-        EXPECT_TRUE(documents() == before);
-        EXPECT_EQ(accountStates(), accountsBefore);
-    }
-    // Passwords and files are untouched too.
-    for (const char *email : {"admin@abc.org", "teach@abc.org", "parent@abc.org", "admin@xyz.org"})
-        EXPECT_EQ(signInCode(QString::fromUtf8(email), QStringLiteral("first-password")),
-                  QStringLiteral("none"))
-            << email;
-    EXPECT_EQ(await(m_services.storage->list(QStringLiteral("school_uploads/ABC/"))).size(), 1);
+// A school's task names only its own school's documents and accounts: ids of another school's, or
+// of an account no school owns, end the task failed with nothing changed.
+TEST_F(TaskFailureTest, TasksNamingAnotherSchoolsIdsFailAndChangeNothing)
+{
+    const QString abc = QStringLiteral("ABC");
+    const QList<FailureCase> cases{
+        {"class sync of another school's class",
+         [abc](auto &t, const TaskRequest &r) {
+             return r.syncClassChat(QStringLiteral("x1"), QStringLiteral("Mine"), t.admin, abc);
+         }},
+        {"class sync of a class that does not exist",
+         [abc](auto &t, const TaskRequest &r) {
+             return r.syncClassChat(QStringLiteral("nope"), QStringLiteral("Mine"), t.admin, abc);
+         }},
+        {"user password reset",
+         [abc](auto &t, const TaskRequest &r) { return r.resetUserPassword(t.otherAdmin, abc); }},
+        {"parent password reset",
+         [abc](auto &t, const TaskRequest &r) { return r.resetParentPassword(t.otherParent, abc); }},
+        {"edit-mode password removal",
+         [abc](auto &t, const TaskRequest &r) { return r.removeEditModePassword(t.otherAdmin, abc); }},
+        {"user deletion",
+         [abc](auto &t, const TaskRequest &r) { return r.deleteUserAccount(t.otherAdmin, abc); }},
+        {"parent deletion",
+         [abc](auto &t, const TaskRequest &r) { return r.deleteParentAccount(t.otherParent, abc); }},
+        {"deletion of an account without a profile",
+         [abc](auto &t, const TaskRequest &r) { return r.deleteUserAccount(t.orphan, abc); }},
+        {"parent deletion of an account without a profile",
+         [abc](auto &t, const TaskRequest &r) { return r.deleteParentAccount(t.orphan, abc); }},
+        {"school creation over another school",
+         [](auto &, const TaskRequest &r) {
+             return r.createSchoolWithAdmin(QStringLiteral("XYZ"), QStringLiteral("Mine"),
+                                            QStringLiteral("N"), QStringLiteral("n@new.org"));
+         }},
+    };
+    expectFailureChangesNothing(cases);
 }
 
 } // namespace

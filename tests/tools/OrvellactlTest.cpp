@@ -1,9 +1,13 @@
 #include "CtlFixture.h"
+#include "cloud/local/LocalAccounts.h"
+#include "support/Await.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSettings>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -213,6 +217,19 @@ TEST_F(BadInputTest, IsRefusedWithAMessageAndChangesNothing)
         int exitCode;
         QString message;
     };
+    QString deep = s("1");
+    for (int i = 0; i < 21; ++i)
+        deep = s(R"({"m": )") + deep + QLatin1Char('}');
+    deep = s(R"({"f": )") + deep + QLatin1Char('}');
+    const auto exportFile = [this](const QString &name, const char *documents, const char *version = "1") {
+        const QString file = folder(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(R"({"format": "orvella-store-export", )") +
+                (version ? QByteArray(R"("version": )") + version + ", " : QByteArray()) +
+                R"("documents": )" + documents + "}");
+        return file;
+    };
     const QList<Case> cases{
         {{s("docs"), s("set"), s("students/a"), s(R"({"status": )")}, 2, s("not valid JSON")},
         {{s("docs"), s("set"), s("students/a"), s("[1, 2]")}, 2, s("JSON object")},
@@ -254,6 +271,51 @@ TEST_F(BadInputTest, IsRefusedWithAMessageAndChangesNothing)
         {{s("accounts"), s("redeem-reset"), s("no-such-token"), s("Secret-1234")},
          1,
          s("invalid-action-code")},
+        // The sign-in page trims what is typed: such a password could never be entered.
+        {{s("accounts"), s("reset-password"), s("nobody@orvella.local"), s("--password"),
+          s("  Secret-1234  ")},
+         2,
+         s("spaces")},
+        // Past Firestore's limits, or not valid Unicode: production would refuse it too.
+        {{s("docs"), s("set"), s("announcements/deep"), deep}, 2, s("nested more than 20")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"t": "a\ud800"})")}, 2, s("not valid Unicode")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"\udc00": 1})")}, 2, s("not valid Unicode")},
+        // Typed values are read exactly or refused, naming where.
+        {{s("docs"), s("set"), s("students/a"),
+          s(R"({"r": {"referenceValue": "projects/p/databases/(default)/documents/students/b"}})"),
+          s("--typed")},
+         2,
+         s("\"r\" is refused (referenceValue is not supported")},
+        {{s("docs"), s("set"), s("students/a"),
+          s(R"({"g": {"geoPointValue": {"latitude": 200, "longitude": 0}}})"), s("--typed")},
+         2,
+         s("geoPointValue is not supported")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"n": {"nullValue": 5}})"), s("--typed")},
+         2,
+         s("nullValue must be null")},
+        {{s("docs"), s("set"), s("students/a"), s(R"({"m": {"mapValue": []}})"), s("--typed")},
+         2,
+         s("must be an object")},
+        {{s("docs"), s("set"), s("students/a"),
+          s(R"({"m": {"mapValue": {"fields": {"x": {"arrayValue": {"values": 5}}}}}})"), s("--typed")},
+         2,
+         s("\"m.x\" is refused (arrayValue.values must be an array")},
+        {{s("docs"), s("set"), s("students/a"),
+          s(R"({"a": {"arrayValue": {"values": [{"integerValue": "1.5"}]}}})"), s("--typed")},
+         2,
+         s("\"a[0]\" is refused")},
+        // Imports are checked as `docs set` is.
+        {{s("import"), exportFile(s("unknown-collection.json"), R"([{"path": "studnets/a", "fields": {}}])")},
+         2,
+         s("Unknown collection \"studnets\"")},
+        {{s("import"), exportFile(s("fields-array.json"), R"([{"path": "students/a", "fields": []}])")},
+         2,
+         s("fields must be an object")},
+        {{s("import"), exportFile(s("version-text.json"), R"([])", R"("1")")}, 2, s("has no version number")},
+        {{s("import"), exportFile(s("version-missing.json"), R"([])", nullptr)},
+         2,
+         s("has no version number")},
+        {{s("import"), exportFile(s("version-2.json"), R"([])", "2")}, 2, s("an export of version 2")},
     };
     const QByteArray before = exported(folder());
     for (const Case &c : cases) {
@@ -334,4 +396,150 @@ TEST_F(TasksTest, ProcessorRunsUntilInterruptedAndHoldsTheFolder)
     ASSERT_TRUE(processor->waitForFinished(60'000));
     EXPECT_EQ(processor->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(processor->exitCode(), 0);
+}
+
+using ExportTest = CtlFixture;
+
+// An export goes only to a regular file outside the data folder, readable by its owner alone; what
+// it would replace otherwise is refused before anything is touched.
+TEST_F(ExportTest, WritesOnlyAPrivateRegularFileOutsideTheDataFolder)
+{
+    ok(words({"init"}));
+    ok({s("docs"), s("set"), s("students/a"), s(R"({"studentName": "Ava"})")});
+    const QString outside = folder(s("outside-link"));
+    ASSERT_TRUE(QFile::link(QDir(folder()).filePath(s("accounts.sqlite")), outside));
+    const QStringList refused{QDir(folder()).filePath(s("accounts.sqlite")),
+                              QDir(folder()).filePath(s("store.sqlite")),
+                              QDir(folder()).filePath(s("credentials.txt")),
+                              QDir(folder()).filePath(s("settings.ini")),
+                              QDir(folder()).filePath(s("new.json")),
+                              folder(),
+                              outside,
+                              s("/dev/null")};
+    std::map<QString, QByteArray> before;
+    for (const QString &name : QDir(folder()).entryList(QDir::Files))
+        if (!name.startsWith(s("store.sqlite")) && name != s("store.lock"))
+            before[name] = readFile(QDir(folder()).filePath(name));
+    for (const QString &target : refused) {
+        SCOPED_TRACE(target.toStdString());
+        const Result result = run({s("export"), target});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains(s("inside the data folder")) ||
+                    result.err.contains(s("not a regular file")))
+            << result.err.toStdString();
+    }
+    for (const auto &[name, bytes] : before)
+        EXPECT_EQ(readFile(QDir(folder()).filePath(name)), bytes) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(s("new.json"))));
+    EXPECT_EQ(ok(words({"accounts", "list"})).lines().size(), 1);
+
+    // A new file, and one that was readable by all, end private to the owner.
+    constexpr auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString existing = folder(s("existing.json"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    for (const QString &target : {folder(s("new.json")), existing}) {
+        SCOPED_TRACE(target.toStdString());
+        ok({s("export"), target});
+        EXPECT_EQ(QFileInfo(target).permissions() & all, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(readFile(target).contains("Ava"));
+    }
+}
+
+// A write that fails part way (here: past the file size limit) is a failure, and leaves the file
+// it would have replaced as it was.
+TEST_F(ExportTest, AFailedWriteIsReportedAndReplacesNothing)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ok({s("docs"), s("set"), s("students/a"), QString(s(R"({"notes": "%1"})")).arg(QString(100'000, u'n'))});
+    const QString target = folder(s("export.json"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous export");
+    }
+    QProcess shell;
+    shell.setProcessEnvironment(environment());
+    // SIGXFSZ ignored: the write then fails with EFBIG instead of ending the process.
+    shell.start(s("bash"), {s("-c"), s("trap '' XFSZ; ulimit -f 64; exec \"$0\" export \"$1\" --data \"$2\""),
+                            s(ORVELLACTL_PATH), target, folder()});
+    ASSERT_TRUE(shell.waitForFinished(300'000));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    EXPECT_EQ(shell.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(s("Cannot write the export"))) << err.toStdString();
+    EXPECT_EQ(readFile(target), QByteArray("previous export"));
+}
+
+// init --force records the new operator password before setting it: when it cannot be recorded,
+// the account keeps the old one.
+TEST_F(InitTest, ForceChangesNothingWhenTheNewPasswordCannotBeRecorded)
+{
+    const Result first = ok(words({"init"}));
+    const QString password = QRegularExpression(s(R"(Password:\s+(\S+))")).match(first.out).captured(1);
+    ASSERT_FALSE(password.isEmpty());
+    const QString credentials = QDir(folder()).filePath(s("credentials.txt"));
+    const QByteArray kept = readFile(credentials);
+    // A folder where the file should be: it cannot be written, even by root.
+    ASSERT_TRUE(QFile::rename(credentials, credentials + s(".kept")));
+    ASSERT_TRUE(QDir().mkdir(credentials));
+
+    const Result forced = run(words({"init", "--force"}));
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_TRUE(forced.err.contains(s("credentials.txt"))) << forced.err.toStdString();
+    EXPECT_FALSE(forced.out.contains(s("Password:")));
+
+    orvella::cloud::local::LocalAccountsOptions options;
+    options.dataFolder = folder();
+    auto accounts = orvella::cloud::local::LocalAccounts::open(options);
+    EXPECT_NO_THROW(await(accounts->signIn(s("operator@orvella.local"), password)));
+    accounts.reset();
+    ASSERT_TRUE(QDir().rmdir(credentials));
+    ASSERT_TRUE(QFile::rename(credentials + s(".kept"), credentials));
+    EXPECT_EQ(readFile(credentials), kept);
+}
+
+using DamageTest = CtlFixture;
+
+// A damaged document is named, left out of an export (which then fails), and can be deleted; a lock
+// file that cannot be read says what to do.
+TEST_F(DamageTest, IsReportedByPathAndCanBeDeleted)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ok({s("docs"), s("set"), s("announcements/good"), s(R"({"title": "Hello"})")});
+    ok({s("docs"), s("set"), s("announcements/bad"), s(R"({"title": "Broken"})")});
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(folder()).filePath(s("store.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE documents SET data = x'09ffffff7f' WHERE doc_id = 'bad'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const Result get = run(words({"docs", "get", "announcements/bad"}));
+    EXPECT_EQ(get.exitCode, 1);
+    EXPECT_TRUE(get.err.contains(s("\"announcements/bad\" is damaged"))) << get.err.toStdString();
+    EXPECT_EQ(ok(words({"docs", "query", "announcements"})).lines().size(), 1);
+    const QString file = folder(s("out.json"));
+    const Result exported = run({s("export"), file});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_TRUE(exported.err.contains(s("announcements/bad"))) << exported.err.toStdString();
+    EXPECT_TRUE(readFile(file).contains("Hello"));
+
+    ok(words({"docs", "delete", "announcements/bad"}));
+    ok({s("export"), file});
+
+    QFile lock(QDir(folder()).filePath(s("store.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("garbage\n");
+    lock.close();
+    const Result locked = run(words({"docs", "get", "announcements/good"}));
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_TRUE(locked.err.contains(s("cannot be read"))) << locked.err.toStdString();
+    EXPECT_TRUE(locked.err.contains(s("delete that file"))) << locked.err.toStdString();
 }

@@ -75,6 +75,11 @@ QCoro::Task<int> AccountsCommand::run(QStringList words)
             throw CommandError::usage(QStringLiteral("\"%1\" is not an e-mail address.").arg(args.at(1)));
         if (line.has(passwordOption) && line.value(passwordOption)->isEmpty())
             throw CommandError::usage(QStringLiteral("--password needs a password."));
+        // The sign-in page trims what is typed: such a password could never be entered there.
+        if (line.has(passwordOption) && *line.value(passwordOption) != line.value(passwordOption)->trimmed())
+            throw CommandError::usage(
+                QStringLiteral("The password begins or ends with spaces, which the sign-in page removes; "
+                               "choose one without."));
         session.requireFolder();
         const std::optional<QString> password = line.value(passwordOption);
         co_await resetPassword(session, *email, password);

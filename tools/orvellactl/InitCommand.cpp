@@ -12,6 +12,7 @@
 #include "core/settings/SettingsWriter.h"
 
 #include <QDir>
+#include <exception>
 #include <stdexcept>
 
 namespace orvella::tools {
@@ -57,22 +58,8 @@ QCoro::Task<int> InitCommand::run(QStringList words)
     const QString password = core::SettingsWriter::generatePassword();
     cloud::local::LocalAccounts &accounts = session.accounts();
     const std::optional<cloud::AccountRecord> existing = co_await accounts.findByEmail(*email);
-    QString uid;
-    if (existing) {
-        uid = existing->uid;
-        co_await accounts.setPassword(uid, password);
-        co_await accounts.setDisabled(uid, false);
-    } else {
-        uid = co_await accounts.createUser(*email, password);
-    }
-    const cloud::DocumentPath profile =
-        cloud::CollectionPath::fromSegments({model::collection::users}).document(uid);
-    const cloud::ValueMap operatorProfile{{field::email, *email},
-                                          {field::fullName, QStringLiteral("Platform Operator")},
-                                          {field::role, model::role::superadmin},
-                                          {field::createdAt, cloud::Value::serverTimestamp()}};
-    co_await store.set(profile, operatorProfile);
 
+    // Recorded before it is set: if the file cannot be written, the old password still works.
     const QString temporary = session.defaultTemporaryPassword();
     CredentialsFile::write(
         session.credentialsFile(),
@@ -80,6 +67,39 @@ QCoro::Task<int> InitCommand::run(QStringList words)
          QStringLiteral("operator: %1 password: %2").arg(*email, password),
          QStringLiteral("defaultTemporaryPassword: %1").arg(temporary)},
         CredentialsFile::Mode::Append);
+
+    std::exception_ptr failure;
+    try {
+        QString uid;
+        if (existing) {
+            uid = existing->uid;
+            co_await accounts.setPassword(uid, password);
+            co_await accounts.setDisabled(uid, false);
+        } else {
+            uid = co_await accounts.createUser(*email, password);
+        }
+        const cloud::DocumentPath profile =
+            cloud::CollectionPath::fromSegments({model::collection::users}).document(uid);
+        const cloud::ValueMap operatorProfile{{field::email, *email},
+                                              {field::fullName, QStringLiteral("Platform Operator")},
+                                              {field::role, model::role::superadmin},
+                                              {field::createdAt, cloud::Value::serverTimestamp()}};
+        co_await store.set(profile, operatorProfile);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            CredentialsFile::write(
+                session.credentialsFile(),
+                {QStringLiteral("# Setting the password above failed part way: if it does not work, the "
+                                "one before it still does.")},
+                CredentialsFile::Mode::Append);
+        } catch (const CommandError &) {
+            // The first failure is the one to report.
+        }
+        std::rethrow_exception(failure);
+    }
 
     Console::out(QStringLiteral("%1 the data folder %2.")
                      .arg(existed ? QStringLiteral("Initialised") : QStringLiteral("Created"),

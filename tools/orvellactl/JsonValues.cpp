@@ -35,16 +35,10 @@ QJsonValue parseJson(const QString &text, const QString &what)
 
 Value decodeTyped(const QJsonValue &json, const QString &what)
 {
-    if (!json.isObject())
-        throw CommandError::usage(
-            QStringLiteral("%1 is not a typed value (an object such as {\"stringValue\": \"x\"}).")
-                .arg(what));
     try {
-        return cloud::JsonValueCodec::decode(json.toObject());
-    } catch (const cloud::CloudError &) {
-        throw CommandError::usage(
-            QStringLiteral("%1 is not a typed value: %2")
-                .arg(what, QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact))));
+        return cloud::JsonValueCodec::decodeInput(json, what);
+    } catch (const cloud::CloudError &error) {
+        throw CommandError::usage(error.message());
     }
 }
 
@@ -150,8 +144,12 @@ ValueMap JsonValues::parseFields(const QString &text, const QString &what) const
     const QJsonObject object = json.toObject();
     ValueMap fields;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QString where = what + QStringLiteral(": field \"") + it.key() + QLatin1Char('"');
-        fields.insert(it.key(), m_typed ? decodeTyped(it.value(), where) : fromPlain(it.value(), where));
+        if (m_typed) {
+            fields.insert(it.key(), decodeTyped(it.value(), it.key()));
+        } else {
+            const QString where = what + QStringLiteral(": field \"") + it.key() + QLatin1Char('"');
+            fields.insert(it.key(), fromPlain(it.value(), where));
+        }
     }
     return fields;
 }

@@ -53,6 +53,10 @@ QCoro::Task<int> TasksCommand::runProcessor(QStringList words)
     QObject::connect(&processor, &core::LocalTaskProcessor::taskFinished, &processor, printFinished);
     if (line.has(onceOption)) {
         co_await processor.waitUntilIdle();
+        if (!processor.readFailure().isEmpty())
+            throw CommandError::failure(
+                QStringLiteral("Could not read the pending tasks (%1); they were not processed. Try again.")
+                    .arg(processor.readFailure()));
         co_return 0;
     }
     InterruptWatcher watcher;

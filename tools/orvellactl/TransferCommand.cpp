@@ -1,5 +1,6 @@
 #include "TransferCommand.h"
 
+#include "CollectionNames.h"
 #include "CommandError.h"
 #include "CommandLine.h"
 #include "Console.h"
@@ -8,7 +9,9 @@
 #include "cloud/JsonValueCodec.h"
 #include "cloud/local/LocalDocumentStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,11 +53,16 @@ QList<ImportedDocument> readExport(const QString &fileName)
     const QJsonObject root = document.object();
     if (root.value(formatKey).toString() != formatName || !root.value(documentsKey).isArray())
         throw CommandError::usage(QStringLiteral("\"%1\" is not an orvellactl export.").arg(fileName));
-    if (root.value(versionKey).toInt() != formatVersion)
+    const QJsonValue version = root.value(versionKey);
+    if (!version.isDouble())
+        throw CommandError::usage(
+            QStringLiteral("\"%1\" has no version number (\"%2\" must be the number %3).")
+                .arg(fileName, versionKey)
+                .arg(formatVersion));
+    if (version.toDouble() != formatVersion)
         throw CommandError::usage(
             QStringLiteral("\"%1\" is an export of version %2; this tool reads version %3.")
-                .arg(fileName)
-                .arg(root.value(versionKey).toInt())
+                .arg(fileName, QString::number(version.toDouble()))
                 .arg(formatVersion));
     QList<ImportedDocument> documents;
     QSet<QString> seen;
@@ -63,8 +71,10 @@ QList<ImportedDocument> readExport(const QString &fileName)
         const QJsonObject entry = entries.at(i).toObject();
         const QString path = entry.value(pathKey).toString();
         try {
-            ImportedDocument imported{DocumentPath::parse(path),
-                                      cloud::JsonValueCodec::decodeFields(entry.value(fieldsKey).toObject())};
+            // The same checks as `docs set`: collections of the data model, fields as a JSON object.
+            const DocumentPath documentPath = CollectionNames::document(path);
+            ImportedDocument imported{
+                documentPath, cloud::JsonValueCodec::decodeInputFields(entry.value(fieldsKey), fieldsKey)};
             if (seen.contains(path))
                 throw CloudError::invalidArgument(QStringLiteral("the document appears twice"));
             seen.insert(path);
@@ -74,9 +84,38 @@ QList<ImportedDocument> readExport(const QString &fileName)
                                           .arg(fileName)
                                           .arg(i)
                                           .arg(path, e.message()));
+        } catch (const CommandError &e) {
+            throw CommandError::usage(QStringLiteral("\"%1\", document %2 (\"%3\"): %4")
+                                          .arg(fileName)
+                                          .arg(i)
+                                          .arg(path, e.message()));
         }
     }
     return documents;
+}
+
+// Where an export may go: a new or regular file outside the data folder. Anything else is refused
+// before the store is opened.
+QString checkedExportTarget(const QString &fileName, const QString &dataFolder)
+{
+    const QFileInfo info(fileName);
+    // A link is judged by what it points to: that is what would be replaced.
+    const QString resolved = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    if (info.exists() && !QFileInfo(resolved).isFile())
+        throw CommandError::usage(
+            QStringLiteral("\"%1\" is not a regular file (a folder or a device); export writes a new file or "
+                           "replaces a regular one.")
+                .arg(fileName));
+    const QFileInfo parent(QFileInfo(resolved).absolutePath());
+    const QString parentPath = parent.exists() ? parent.canonicalFilePath() : parent.absoluteFilePath();
+    const QString folder = QFileInfo::exists(dataFolder) ? QFileInfo(dataFolder).canonicalFilePath()
+                                                         : QDir::cleanPath(dataFolder);
+    if (parentPath == folder || parentPath.startsWith(folder + QLatin1Char('/')))
+        throw CommandError::usage(
+            QStringLiteral("\"%1\" is inside the data folder \"%2\", whose files the export would replace; "
+                           "export to a file outside it.")
+                .arg(fileName, dataFolder));
+    return QDir(parentPath).filePath(QFileInfo(resolved).fileName());
 }
 
 } // namespace
@@ -91,24 +130,49 @@ QCoro::Task<int> TransferCommand::runExport(QStringList words)
     const CommandLine line = CommandLine::parse(words, {Session::dataOption()});
     line.expectPositional(1, 1, QStringLiteral("export FILE [--data DIR]"));
     Session session(Session::dataFolderOf(line));
+    const QString target = checkedExportTarget(line.positional().first(), session.dataFolder());
     session.requireFolder();
 
-    const cloud::QuerySnapshot documents = co_await session.store().allDocuments();
+    const cloud::local::LocalDocumentStore::Contents contents = co_await session.store().allDocuments();
     QJsonArray entries;
-    for (const cloud::DocumentSnapshot &document : documents)
+    for (const cloud::DocumentSnapshot &document : contents.documents)
         entries.append(QJsonObject{{pathKey, document.path().toString()},
                                    {fieldsKey, cloud::JsonValueCodec::encodeFields(document.data())}});
     const QJsonObject root{{formatKey, formatName}, {versionKey, formatVersion}, {documentsKey, entries}};
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(line.positional().first());
+    // Written aside and renamed into place only when complete: a failed export leaves no half file
+    // and does not touch the one it would have replaced.
+    QSaveFile file(target);
+    const auto cannotWrite = [&](const QString &reason) {
+        return CommandError::failure(
+            QStringLiteral("Cannot write the export \"%1\": %2. Nothing was exported; the file is as it was.")
+                .arg(target, reason));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        throw CommandError::failure(
-            QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString()));
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+        throw cannotWrite(file.errorString());
+    // Pupils' personal data and pending tasks' passwords: for the owner's eyes only, before any goes in.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw cannotWrite(QStringLiteral("its permissions cannot be restricted"));
+    if (file.write(text) != text.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw cannotWrite(reason);
+    }
     if (!file.commit())
+        throw cannotWrite(file.errorString());
+    Console::error(QStringLiteral("Exported %1 documents to %2.").arg(contents.documents.size()).arg(target));
+    if (!contents.damaged.isEmpty()) {
+        QStringList paths;
+        for (const DocumentPath &path : contents.damaged)
+            paths << path.toString();
         throw CommandError::failure(
-            QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString()));
-    Console::error(QStringLiteral("Exported %1 documents to %2.").arg(documents.size()).arg(file.fileName()));
+            QStringLiteral(
+                "%1 damaged documents could not be read and are not in the export: %2. Delete them "
+                "with \"orvellactl docs delete PATH\".")
+                .arg(contents.damaged.size())
+                .arg(paths.join(QStringLiteral(", "))));
+    }
     co_return 0;
 }
 
@@ -121,7 +185,11 @@ QCoro::Task<int> TransferCommand::runImport(QStringList words)
     const QList<ImportedDocument> documents = readExport(line.positional().first());
     session.requireFolder();
 
-    const cloud::QuerySnapshot existing = co_await session.store().allDocuments();
+    const cloud::local::LocalDocumentStore::Contents contents = co_await session.store().allDocuments();
+    // Damaged documents are replaced like the others (or deleted).
+    QList<DocumentPath> existing = contents.damaged;
+    for (const cloud::DocumentSnapshot &document : contents.documents)
+        existing.append(document.path());
     if (!existing.isEmpty() && !line.has(forceOption))
         throw CommandError::failure(
             QStringLiteral("The store in \"%1\" is not empty (%2 documents); --force replaces its contents.")
@@ -135,9 +203,9 @@ QCoro::Task<int> TransferCommand::runImport(QStringList words)
         batch.set(document.path, document.fields);
         imported.insert(document.path.toString());
     }
-    for (const cloud::DocumentSnapshot &document : existing)
-        if (!imported.contains(document.path().toString()))
-            batch.remove(document.path());
+    for (const DocumentPath &path : existing)
+        if (!imported.contains(path.toString()))
+            batch.remove(path);
     try {
         batch.validate();
     } catch (const CloudError &error) {

@@ -79,19 +79,25 @@ void appendMap(QByteArray &out, const ValueMap &map)
     }
 }
 
+// Far beyond the 20 levels a write may nest now: documents stored before that limit was enforced
+// (the command line's JSON reader stops at 1024) still read back.
+constexpr int maxDepth = 1100;
+
 class Reader {
 public:
     explicit Reader(const QByteArray &bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
 
+    // `depth` counts the maps and arrays around: deeper than the limit is damage, not data (no
+    // input could nest that deep), and reading it would only exhaust the stack.
     ValueMap readMap(int depth)
     {
-        if (depth > 100)
+        if (depth > maxDepth)
             fail();
         const quint32 count = read<quint32>();
         ValueMap map;
         for (quint32 i = 0; i < count; ++i) {
             const QString key = QString::fromUtf8(readBlob());
-            map.insert(key, readValue(depth + 1));
+            map.insert(key, readValue(depth));
         }
         return map;
     }
@@ -151,6 +157,8 @@ private:
                 fail();
             ValueArray array;
             array.reserve(count);
+            if (depth + 1 > maxDepth)
+                fail();
             for (quint32 i = 0; i < count; ++i)
                 array.append(readValue(depth + 1));
             return Value(std::move(array));

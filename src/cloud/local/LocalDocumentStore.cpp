@@ -1,5 +1,6 @@
 #include "LocalDocumentStore.h"
 
+#include "PrivateFolder.h"
 #include "StoreEngine.h"
 #include "StoreWorker.h"
 
@@ -66,13 +67,8 @@ std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions o
     if (options.dataFolder.isEmpty())
         throw CloudError::invalidArgument(QStringLiteral("No data folder was given for the local store."));
     const QString folder = QDir(options.dataFolder).absolutePath();
-    const bool created = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         throw CloudError::unavailable(QStringLiteral("Cannot create the data folder \"%1\".").arg(folder));
-    // The folder holds a school's personal data: only its owner may look in.
-    if (created)
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/store.lock"));
     lock->setStaleLockTime(0); // only a lock whose process is gone is stale
@@ -81,9 +77,16 @@ std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions o
             qint64 pid = 0;
             QString host;
             QString application;
-            lock->getLockInfo(&pid, &host, &application);
+            if (!lock->getLockInfo(&pid, &host, &application) || pid <= 0)
+                throw CloudError::failedPrecondition(
+                    QStringLiteral(
+                        "The lock file \"%1/store.lock\" of the data folder cannot be read, so it is "
+                        "unknown whether another program uses the folder. If no Orvella program "
+                        "is running on it, delete that file and try again.")
+                        .arg(folder));
             throw CloudError::failedPrecondition(
-                QStringLiteral("The data folder \"%1\" is in use by another process (%2, pid %3).")
+                QStringLiteral("The data folder \"%1\" is in use by another process (%2, pid %3); close it "
+                               "and try again.")
                     .arg(folder, application.isEmpty() ? QStringLiteral("unknown") : application)
                     .arg(pid));
         }
@@ -92,6 +95,8 @@ std::unique_ptr<LocalDocumentStore> LocalDocumentStore::open(LocalStoreOptions o
 
     auto engine =
         std::make_unique<StoreEngine>(folder + QLatin1Char('/') + databaseFileName(), options.indexes);
+    // Closed to others at every open, the store file with it (SQLite creates it by the umask).
+    makeFolderPrivate(folder);
     auto worker = std::make_unique<StoreWorker>(std::move(engine));
     options.dataFolder = folder;
     return std::unique_ptr<LocalDocumentStore>(
@@ -152,9 +157,13 @@ QCoro::Task<std::int64_t> LocalDocumentStore::count(Query query)
     co_return co_await deliver(std::move(future));
 }
 
-QCoro::Task<QuerySnapshot> LocalDocumentStore::allDocuments()
+QCoro::Task<LocalDocumentStore::Contents> LocalDocumentStore::allDocuments()
 {
-    auto future = m_worker->run([](StoreEngine &engine) { return engine.allDocuments(); });
+    auto future = m_worker->run([](StoreEngine &engine) {
+        Contents contents;
+        contents.documents = engine.allDocuments(&contents.damaged);
+        return contents;
+    });
     co_return co_await deliver(std::move(future));
 }
 

@@ -56,8 +56,13 @@ public:
     ListenerRegistration listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                         ErrorHandler onError) override;
 
-    // Every document of every collection and subcollection, by collection path and id (export).
-    QCoro::Task<QuerySnapshot> allDocuments();
+    // Every document of every collection and subcollection, by collection path and id (export);
+    // those that cannot be decoded are named apart.
+    struct Contents {
+        QuerySnapshot documents;
+        QList<DocumentPath> damaged;
+    };
+    QCoro::Task<Contents> allDocuments();
 
 private:
     struct Listener;

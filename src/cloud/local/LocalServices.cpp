@@ -5,6 +5,7 @@
 #include "LocalDocumentStore.h"
 #include "LocalObjectStorage.h"
 #include "LocalRemoteConfig.h"
+#include "PrivateFolder.h"
 #include "SharedLocalAccounts.h"
 
 namespace orvella::cloud::local {
@@ -26,6 +27,8 @@ CloudServices openLocalServices(LocalServicesOptions options)
     services.remoteConfig = std::make_unique<LocalRemoteConfig>(LocalRemoteConfigOptions{folder, clock});
     services.crashReporter = std::make_unique<FileCrashReporter>(folder, clock);
     services.accountAdministration = std::make_unique<SharedLocalAccounts>(accounts);
+    // Again, now that the accounts, files and configuration are there too.
+    makeFolderPrivate(folder);
     return services;
 }
 

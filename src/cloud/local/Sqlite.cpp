@@ -85,6 +85,13 @@ bool SqliteDatabase::checkOwnership(qint64 applicationId, qint64 schemaVersion, 
         SqliteStatement count(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         tables = count.step() ? count.int64(0) : 0;
     } catch (const CloudError &error) {
+        // A full or failing disk says nothing about what the file is.
+        if (error.code() == ErrorCode::Unavailable)
+            throw CloudError::unavailable(
+                QStringLiteral(
+                    "The file could not be read (%1). Check the disk (free space, permissions) and "
+                    "try again; the file was left untouched.")
+                    .arg(error.message()));
         throw CloudError::failedPrecondition(
             QStringLiteral("The file is not %1 (%2).").arg(description, error.message()));
     }

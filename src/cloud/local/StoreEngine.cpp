@@ -187,7 +187,12 @@ void StoreEngine::backfill(const CompositeTable &table)
         QStringLiteral("INSERT OR IGNORE INTO %1 VALUES(?%2, ?, ?)")
             .arg(table.table, QStringLiteral(", ?").repeated(table.definition.fields.size()));
     while (docs.step()) {
-        const ValueMap data = DocumentCodec::decode(docs.blob(3));
+        ValueMap data;
+        try {
+            data = DocumentCodec::decode(docs.blob(3));
+        } catch (const CloudError &) {
+            continue; // a damaged document has no entries; deleting it stays possible
+        }
         for (const QList<QByteArray> &tuple : compositeEntries(table, data)) {
             SqliteStatement &statement = m_db->prepare(insert);
             int i = 1;
@@ -254,10 +259,14 @@ DocumentSnapshot StoreEngine::getDocument(const DocumentPath &path)
     statement.bind(1, *coll).bindText(2, path.id());
     if (!statement.step())
         return DocumentSnapshot(path, false);
-    DocumentSnapshot snapshot(path, true, DocumentCodec::decode(statement.blob(0)),
-                              fromNanos(statement.int64(1)));
+    const QByteArray data = statement.blob(0);
+    const qint64 updateTime = statement.int64(1);
     statement.reset();
-    return snapshot;
+    try {
+        return DocumentSnapshot(path, true, DocumentCodec::decode(data), fromNanos(updateTime));
+    } catch (const CloudError &) {
+        throw damagedDocument(path);
+    }
 }
 
 StoreEngine::Plan StoreEngine::plan(const Query &query, qint64 coll)
@@ -602,10 +611,16 @@ QuerySnapshot StoreEngine::execute(const Query &query, bool countOnly, std::int6
         statement.bind(int(p.binds.size()) + 1, qint64(*limit));
     QuerySnapshot result;
     const CollectionPath &collection = query.collection();
-    while (statement.step())
-        result.append(DocumentSnapshot(collection.document(statement.text(0)), true,
-                                       DocumentCodec::decode(statement.blob(1)),
-                                       fromNanos(statement.int64(2))));
+    while (statement.step()) {
+        const DocumentPath path = collection.document(statement.text(0));
+        try {
+            result.append(DocumentSnapshot(path, true, DocumentCodec::decode(statement.blob(1)),
+                                           fromNanos(statement.int64(2))));
+        } catch (const CloudError &) {
+            // One damaged document must not hide the others: it is left out and named in the log.
+            qWarning("%s", qUtf8Printable(damagedDocument(path).message()));
+        }
+    }
     statement.reset();
     return result;
 }
@@ -622,7 +637,16 @@ std::int64_t StoreEngine::count(const Query &query)
     return n;
 }
 
-QuerySnapshot StoreEngine::allDocuments()
+CloudError StoreEngine::damagedDocument(const DocumentPath &path)
+{
+    return CloudError(
+        ErrorCode::DataLoss,
+        QStringLiteral("The stored document \"%1\" is damaged and cannot be read; it can still be "
+                       "deleted or replaced.")
+            .arg(path.toString()));
+}
+
+QuerySnapshot StoreEngine::allDocuments(QList<DocumentPath> *damaged)
 {
     SqliteStatement statement(
         *m_db, QStringLiteral("SELECT c.path, d.doc_id, d.data, d.update_time FROM documents AS d "
@@ -630,8 +654,13 @@ QuerySnapshot StoreEngine::allDocuments()
     QuerySnapshot documents;
     while (statement.step()) {
         const DocumentPath path = CollectionPath::parse(statement.text(0)).document(statement.text(1));
-        documents.append(DocumentSnapshot(path, true, DocumentCodec::decode(statement.blob(2)),
-                                          fromNanos(statement.int64(3))));
+        try {
+            documents.append(DocumentSnapshot(path, true, DocumentCodec::decode(statement.blob(2)),
+                                              fromNanos(statement.int64(3))));
+        } catch (const CloudError &) {
+            if (damaged)
+                damaged->append(path);
+        }
     }
     return documents;
 }

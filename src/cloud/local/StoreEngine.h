@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sqlite.h"
+#include "cloud/CloudError.h"
 #include "cloud/IndexDefinitions.h"
 #include "cloud/Query.h"
 #include "cloud/Snapshot.h"
@@ -48,7 +49,11 @@ public:
     // with nothing written when one is not.
     ChangeSet commit(const WriteBatch &batch, Timestamp now, const QList<ReadVersion> &reads = {});
     // Every document of every collection, by collection path and id: for a whole-store export.
-    QuerySnapshot allDocuments();
+    // Documents that cannot be decoded are left out and named in `damaged`.
+    QuerySnapshot allDocuments(QList<DocumentPath> *damaged);
+
+    // The error a damaged document reads as: `data-loss`, naming it and the way out.
+    static CloudError damagedDocument(const DocumentPath &path);
 
     static constexpr int schemaVersion = 1;
     static constexpr qint64 applicationId = 0x4F52564C; // "ORVL"
@@ -77,6 +82,8 @@ private:
                            const ValueMap *oldData, const ValueMap *newData);
 
     void checkUnchanged(const QList<ReadVersion> &reads);
+    // Index entries of a document whose data cannot be decoded, found by its id.
+    void removeIndexEntriesOf(qint64 coll, const QString &collectionGroup, const QString &docId);
 
     Plan plan(const Query &query, qint64 coll);
     QuerySnapshot execute(const Query &query, bool countOnly, std::int64_t *count);

@@ -33,6 +33,20 @@ void StoreEngine::checkUnchanged(const QList<ReadVersion> &reads)
     }
 }
 
+void StoreEngine::removeIndexEntriesOf(qint64 coll, const QString &collectionGroup, const QString &docId)
+{
+    m_db->prepare(QStringLiteral("DELETE FROM field_entries WHERE coll=? AND doc_id=?"))
+        .bind(1, coll)
+        .bindText(2, docId)
+        .run();
+    for (const auto &table : std::as_const(m_composites))
+        if (table->definition.collectionGroup == collectionGroup)
+            m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE coll=? AND doc_id=?").arg(table->table))
+                .bind(1, coll)
+                .bindText(2, docId)
+                .run();
+}
+
 ChangeSet StoreEngine::commit(const WriteBatch &batch, Timestamp now, const QList<ReadVersion> &reads)
 {
     batch.validate();
@@ -48,20 +62,35 @@ ChangeSet StoreEngine::commit(const WriteBatch &batch, Timestamp now, const QLis
 
         std::optional<qint64> rowid;
         std::optional<ValueMap> old;
+        bool damaged = false;
         {
             SqliteStatement &read =
                 m_db->prepare(QStringLiteral("SELECT id, data FROM documents WHERE coll=? AND doc_id=?"));
             read.bind(1, coll).bindText(2, docId);
             if (read.step()) {
                 rowid = read.int64(0);
-                old = DocumentCodec::decode(read.blob(1));
+                try {
+                    old = DocumentCodec::decode(read.blob(1));
+                } catch (const CloudError &) {
+                    damaged = true;
+                }
             }
             read.reset();
+        }
+        if (write.mustNotExist && rowid)
+            throw CloudError(ErrorCode::AlreadyExists,
+                             QStringLiteral("Document already exists: %1").arg(write.path.toString()));
+        if (damaged) {
+            // A damaged document can go, or be replaced whole; nothing can be merged into it.
+            if (write.kind == Write::Kind::Update || write.merge)
+                throw damagedDocument(write.path);
+            removeIndexEntriesOf(coll, parent.id(), docId);
         }
 
         if (write.kind == Write::Kind::Delete) {
             if (rowid) {
-                writeIndexEntries(coll, parent.id(), docId, *rowid, &*old, nullptr);
+                if (old)
+                    writeIndexEntries(coll, parent.id(), docId, *rowid, &*old, nullptr);
                 m_db->prepare(QStringLiteral("DELETE FROM documents WHERE id=?")).bind(1, *rowid).run();
             }
         } else {
@@ -72,12 +101,11 @@ ChangeSet StoreEngine::commit(const WriteBatch &batch, Timestamp now, const QLis
                         QStringLiteral("No document to update: %1").arg(write.path.toString()));
                 data = WriteApplier::applyUpdate(*old, write.data, now);
             } else {
-                if (write.mustNotExist && old)
-                    throw CloudError(
-                        ErrorCode::AlreadyExists,
-                        QStringLiteral("Document already exists: %1").arg(write.path.toString()));
                 data = WriteApplier::applySet(old.value_or(ValueMap()), write.data, write.merge, now);
             }
+            // A whole set was checked as it came; what an update or a merge leaves is checked here.
+            if (write.kind == Write::Kind::Update || write.merge)
+                checkDocumentLimits(write.path, data);
             const QByteArray encoded = DocumentCodec::encode(data);
             if (rowid) {
                 m_db->prepare(QStringLiteral("UPDATE documents SET data=?, update_time=? WHERE id=?"))

@@ -79,9 +79,12 @@ QCoro::Task<> LocalTaskProcessor::runPass()
         try {
             m_dirty = false;
             task = co_await nextPendingTask();
+            if (self)
+                m_readFailure.clear();
         } catch (const CloudError &error) {
             if (!self || services->stopped)
                 co_return;
+            m_readFailure = error.message();
             log::line(QStringLiteral("Could not read the pending tasks: %1").arg(error.message()));
         }
         if (!self || services->stopped)

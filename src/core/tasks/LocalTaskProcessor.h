@@ -29,6 +29,8 @@ public:
     QCoro::Task<> waitUntilIdle();
 
     bool isBusy() const { return m_running; }
+    // Why the pending tasks could not be read in the last pass; empty when they could.
+    const QString &readFailure() const { return m_readFailure; }
 
     static QStringList taskCollections();
 
@@ -45,6 +47,7 @@ private:
     std::shared_ptr<TaskExecutor::Services> m_services;
     std::vector<cloud::ListenerRegistration> m_listeners;
     QSet<QString> m_unmarkable; // tasks whose status could not be written; not retried in this run
+    QString m_readFailure;
     bool m_running = false;
     bool m_dirty = false;
 };

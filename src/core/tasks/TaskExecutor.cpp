@@ -309,6 +309,12 @@ QCoro::Task<> deleteUser(ServicesPtr s, DocumentSnapshot task, ValueMap completi
     const std::optional<cloud::AccountRecord> account = co_await findAccount(s, uid);
     if (!profile.exists() && !account)
         throw CloudError::notFound(QStringLiteral("No user %1.").arg(uid));
+    // Without a profile nothing shows which school an account belongs to: a school's task cannot
+    // delete it.
+    if (!profile.exists() && !schoolId.isEmpty())
+        throw CloudError(
+            cloud::ErrorCode::PermissionDenied,
+            QStringLiteral("User %1 has no profile; it does not belong to school %2.").arg(uid, schoolId));
     if (profile.exists()) {
         co_await schoolUser(s, uid, schoolId);
         if (!requiredRole.isEmpty() && profile.value(field::role).toString() != requiredRole)
@@ -486,6 +492,13 @@ QCoro::Task<> syncClassChat(ServicesPtr s, DocumentSnapshot task, ValueMap compl
     const QString classId = requireString(task, field::classId);
     const QString className = requireString(task, field::className);
     const QString schoolId = requireSchoolId(task);
+    // The class, and so its room, must be the requesting school's own.
+    const DocumentSnapshot schoolClass = co_await getDocument(s, documentOf(collection::classes, classId));
+    if (!schoolClass.exists())
+        throw CloudError::notFound(QStringLiteral("No class %1.").arg(classId));
+    if (schoolClass.value(field::schoolId).toString() != schoolId)
+        throw CloudError(cloud::ErrorCode::PermissionDenied,
+                         QStringLiteral("Class %1 does not belong to school %2.").arg(classId, schoolId));
 
     const Query schoolUsers = Query(top(collection::users)).where(field::schoolId, FilterOp::Equal, schoolId);
     QStringList members;

@@ -181,3 +181,159 @@ TEST_P(DocumentStoreConformance, InvalidInputFailsWithInvalidArgument)
 }
 
 } // namespace orvella::cloud::conformance
+
+namespace orvella::cloud::conformance {
+
+namespace {
+
+// A value of `levels` maps, one inside the other, around `leaf`.
+Value nestedMaps(int levels, Value leaf)
+{
+    Value value = std::move(leaf);
+    for (int i = 0; i < levels; ++i)
+        value = ValueMap{{u"m"_s, value}};
+    return value;
+}
+
+struct LimitCase {
+    const char *name;
+    QString path;
+    std::function<WriteBatch(const DocumentPath &)> batch;
+    bool accepted;
+};
+
+WriteBatch setOf(const DocumentPath &path, ValueMap data)
+{
+    WriteBatch batch;
+    batch.set(path, std::move(data));
+    return batch;
+}
+
+} // namespace
+
+// Firestore's limits, at their edges: what production accepts is accepted (and reads back whole),
+// one step further is refused with invalid-argument and changes nothing. A document's size counts
+// its name, field names and values (text + 1) plus 32 bytes; "lim/big" is 24 bytes of name.
+TEST_P(DocumentStoreConformance, FirestoreLimitsHoldAtTheirEdges)
+{
+    const QString big(600'000, u'x');
+    put({{u"lim/big"_s, {{u"a"_s, big}}}});
+    const qsizetype rest = 1'048'576 - 24 - 32 - 2 * 2 - 2 - qsizetype(big.size()); // fields "a" and "b"
+    const QString lone = QString(QChar(0xD800));
+    const QList<LimitCase> cases{
+        {"20 nested maps", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"f"_s, nestedMaps(20, 1)}});
+         },
+         true},
+        {"21 nested maps", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"f"_s, nestedMaps(21, 1)}});
+         },
+         false},
+        {"19 maps around an array", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"f"_s, nestedMaps(19, ValueArray{1})}});
+         },
+         true},
+        {"20 maps around an array", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"f"_s, nestedMaps(20, ValueArray{1})}});
+         },
+         false},
+        {"update that nests one level too deep", u"lim/big"_s,
+         [](auto &p) {
+             WriteBatch batch;
+             batch.update(p, {{u"a1.a2.a3.a4.a5.a6.a7.a8.a9.a10"_s, nestedMaps(12, 1)}});
+             return batch;
+         },
+         false},
+        {"id of 1,500 bytes", QString(500, QChar(0x20AC)),
+         [](auto &p) {
+             return setOf(p, {{u"v"_s, 1}});
+         },
+         true},
+        {"field name of 1,500 bytes", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{QString(1500, u'n'), 1}});
+         },
+         true},
+        {"field name of 1,501 bytes", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{QString(1501, u'n'), 1}});
+         },
+         false},
+        {"nested field path of 1,500 bytes", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"m"_s, ValueMap{{QString(1498, u'n'), 1}}}});
+         },
+         true},
+        {"nested field path of 1,501 bytes", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"m"_s, ValueMap{{QString(1499, u'n'), 1}}}});
+         },
+         false},
+        {"text of 1,048,487 bytes", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"t"_s, QString(1'048'487, u't')}});
+         },
+         true},
+        {"text of 1,048,488 bytes in an array", u"lim/d"_s,
+         [](auto &p) {
+             return setOf(p, {{u"t"_s, ValueArray{QString(1'048'488, u't')}}});
+         },
+         false},
+        {"update that fills the document to 1 MiB exactly", u"lim/big"_s,
+         [rest](auto &p) {
+             WriteBatch batch;
+             batch.update(p, {{u"b"_s, QString(rest, u'y')}});
+             return batch;
+         },
+         true},
+        {"merge that takes the document past 1 MiB", u"lim/big"_s,
+         [rest](auto &p) {
+             WriteBatch batch;
+             batch.set(p, {{u"c"_s, QString(rest, u'y')}}, true);
+             return batch;
+         },
+         false},
+        {"lone surrogate in a text", u"lim/d"_s,
+         [lone](auto &p) {
+             return setOf(p, {{u"t"_s, QString(u"a"_s + lone)}});
+         },
+         false},
+        {"lone surrogate in a field name", u"lim/d"_s,
+         [lone](auto &p) {
+             return setOf(p, {{u"m"_s, ValueMap{{lone, 1}}}});
+         },
+         false},
+    };
+    // Read through a query: the emulator answers a GET whose URL holds a 1,500-byte id with 404.
+    const auto readBack = [this](const DocumentPath &path) {
+        for (const DocumentSnapshot &document : await(store().getQuery(Query(path.parent()))))
+            if (document.path() == path)
+                return document;
+        return DocumentSnapshot(path, false);
+    };
+    for (const LimitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPath path = c.path.startsWith(u"lim/"_s)
+                                      ? DocumentPath::parse(c.path)
+                                      : CollectionPath::parse(u"lim"_s).document(c.path);
+        const DocumentSnapshot before = readBack(path);
+        WriteBatch batch = c.batch(path);
+        const QString code = errorCode(store().commit(batch));
+        EXPECT_EQ(code, c.accepted ? QString() : ErrorCode::InvalidArgument);
+        const DocumentSnapshot after = readBack(path);
+        if (!c.accepted) {
+            EXPECT_EQ(after.data(), before.data());
+        } else if (batch.writes().first().kind == Write::Kind::Set) {
+            EXPECT_EQ(after.data(), batch.writes().first().data); // read back whole
+        }
+    }
+    // An id of 1,501 bytes is refused before any request is made.
+    EXPECT_THROW(CollectionPath::parse(u"lim"_s).document(QString(1501, u'i')), CloudError);
+    EXPECT_THROW(CollectionPath::parse(u"lim"_s).document(u"a"_s + lone), CloudError);
+}
+
+} // namespace orvella::cloud::conformance

@@ -30,11 +30,20 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     for (std::int64_t generation = 1;; ++generation) {
         WriteBatch batch;
-        for (int i = 0; i < 400; ++i)
-            batch.set(items.document(QStringLiteral("i%1").arg(i)),
-                      {{QStringLiteral("generation"), Value(generation)},
-                       {QStringLiteral("payload"), Value(payload)},
-                       {QStringLiteral("tags"), Value(ValueArray{Value(generation), Value(i)})}});
+        // Whole sets and updates in turn: both write paths, and their index upkeep, get killed.
+        const bool update = generation > 1 && generation % 2 == 0;
+        for (int i = 0; i < 400; ++i) {
+            const DocumentPath item = items.document(QStringLiteral("i%1").arg(i));
+            const ValueMap fields{{QStringLiteral("generation"), Value(generation)},
+                                  {QStringLiteral("tags"), Value(ValueArray{Value(generation), Value(i)})}};
+            if (update) {
+                batch.update(item, fields);
+            } else {
+                ValueMap whole = fields;
+                whole.insert(QStringLiteral("payload"), Value(payload));
+                batch.set(item, whole);
+            }
+        }
         batch.set(DocumentPath::parse(QStringLiteral("meta/progress")),
                   {{QStringLiteral("generation"), Value(generation)}});
         QCoro::waitFor(store->commit(std::move(batch)));
