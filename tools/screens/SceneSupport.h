@@ -21,6 +21,10 @@ namespace orvella::features::admin {
 class AdminPanelPage;
 }
 
+namespace orvella::features::super_admin {
+class SuperAdminDashboardPage;
+}
+
 namespace orvella::tools {
 
 // Helpers shared by the renderer and the sections' scenes.
@@ -77,5 +81,10 @@ void renderStudentScenes(const Scene &scene);
 void renderYearEndScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 void renderTeacherScenes(const Scene &scene);
+
+// The platform operator's pages (English only): further schools for the list, then the scenes.
+void addOperatorSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+void renderOperatorScenes(features::super_admin::SuperAdminDashboardPage &page,
+                          const std::function<void(const QString &name, QWidget *dialog)> &save);
 
 } // namespace orvella::tools

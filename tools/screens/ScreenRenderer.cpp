@@ -18,7 +18,9 @@
 #include "features/admin/EditModeProvider.h"
 #include "features/admin/dashboard/AdminDashboardView.h"
 #include "features/admin/dashboard/EditModePassword.h"
+#include "features/auth/AuthService.h"
 #include "features/auth/LoginPage.h"
+#include "features/super_admin/SuperAdminDashboardPage.h"
 #include "ui/CountCard.h"
 #include "ui/ResponsiveCardGrid.h"
 #include "ui/SegmentedToggle.h"
@@ -37,6 +39,7 @@ namespace orvella::tools {
 namespace {
 
 const QString demoPassword = QStringLiteral("demo-pass-1");
+const QString operatorEmail = QStringLiteral("operator@screens.orvella.local");
 
 void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
 {
@@ -51,6 +54,12 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
         batch.set(document.path, document.data);
     addStudentSceneDocuments(batch, now);
     addYearEndSceneDocuments(batch, now);
+    addOperatorSceneDocuments(batch, now);
+    const QString operatorUid = run(services.accountAdministration->createUser(operatorEmail, demoPassword));
+    batch.set(cloud::CollectionPath::parse(model::collection::users).document(operatorUid),
+              {{model::field::role, cloud::Value(model::role::superadmin)},
+               {model::field::email, cloud::Value(operatorEmail)},
+               {model::field::fullName, cloud::Value(QStringLiteral("Platform Operator"))}});
     run(services.documents->commit(std::move(batch)));
 }
 
@@ -208,6 +217,24 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     renderStudentScenes(scene);
     renderTeacherScenes(scene);
     renderYearEndScenes(scene);
+
+    // The operator's pages exist in English only.
+    if (language != QStringLiteral("en"))
+        return;
+    run(context.authService->signOut());
+    features::auth::LoginPage *operatorLogin = nullptr;
+    waitFor([&] { return (operatorLogin = find<features::auth::LoginPage>(&root)) != nullptr; },
+            "the login page");
+    find<QLineEdit>(operatorLogin, "emailField")->setText(operatorEmail);
+    find<QLineEdit>(operatorLogin, "passwordField")->setText(demoPassword);
+    QTest::mouseClick(find<QPushButton>(operatorLogin, "loginButton"), Qt::LeftButton);
+    features::super_admin::SuperAdminDashboardPage *console = nullptr;
+    waitFor(
+        [&] { return (console = find<features::super_admin::SuperAdminDashboardPage>(&root)) != nullptr; },
+        "the operator's console");
+    QTest::qWait(500);
+    renderOperatorScenes(
+        *console, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); });
 }
 
 } // namespace orvella::tools
