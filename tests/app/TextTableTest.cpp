@@ -2,6 +2,7 @@
 #include "features/admin/AdminTexts.h"
 #include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
+#include "features/admin/settings/SettingsTexts.h"
 #include "features/admin/students/StudentsTexts.h"
 #include "features/auth/AuthTexts.h"
 
@@ -30,6 +31,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::dashboard::texts::all);
     add(orvella::features::admin::students::texts::all);
     add(orvella::features::admin::classes::texts::all);
+    add(orvella::features::admin::settings::texts::all);
     return texts;
 }
 

@@ -6,9 +6,12 @@ namespace orvella::model {
 
 UserRecord UserRecord::fromSnapshot(const cloud::DocumentSnapshot &document)
 {
-    return {document.id(), optionalText(document, field::email), optionalText(document, field::fullName),
+    return {document.id(),
+            optionalText(document, field::email),
+            optionalText(document, field::fullName),
             optionalText(document, field::role).value_or(QString()),
-            optionalText(document, field::schoolId).value_or(QString())};
+            optionalText(document, field::schoolId).value_or(QString()),
+            optionalText(document, field::department)};
 }
 
 } // namespace orvella::model

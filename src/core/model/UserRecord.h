@@ -11,6 +11,7 @@ struct UserRecord {
     std::optional<QString> fullName;
     QString role;
     QString schoolId;
+    std::optional<QString> department;
 
     static UserRecord fromSnapshot(const cloud::DocumentSnapshot &document);
 };

@@ -11,6 +11,7 @@
 #include "core/state/UserProvider.h"
 #include "dashboard/AdminDashboardView.h"
 #include "features/auth/AuthService.h"
+#include "settings/AdminSettingsPage.h"
 #include "students/StudentsPage.h"
 #include "ui/AsyncContent.h"
 #include "ui/Icons.h"
@@ -65,6 +66,8 @@ QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
         return new classes::ClassesPage(scope, parent);
     if (index == 2)
         return new students::StudentsPage(scope, parent);
+    if (index == 5)
+        return new settings::AdminSettingsPage(scope, parent);
     // The other sections arrive with their own pages; until then the app bar names them.
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("emptySection%1").arg(index));
