@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-class QPushButton;
-class QTimeEdit;
+class QComboBox;
+class QSpinBox;
 
 namespace orvella::ui {
 
@@ -20,7 +20,8 @@ struct TimePickerRequest {
     QString cancelLabel;
 };
 
-// The platform's time picker: a window-modal dialog with a time editor. Never blocks: the answer
+// The platform's time picker: a window-modal dialog with an hour and a minute field (and the day
+// period where the locale counts 12 hours), in the locale's digits. Never blocks: the answer
 // arrives through a callback (none when cancelled).
 class TimePicker : public QDialog {
     Q_OBJECT
@@ -36,10 +37,11 @@ public:
 
     TimePicker(const TimePickerRequest &request, QWidget *parent);
     QTime time() const;
-    QTimeEdit *editor() const { return m_editor; }
 
 private:
-    QTimeEdit *m_editor;
+    QSpinBox *m_hour;
+    QSpinBox *m_minute;
+    QComboBox *m_period = nullptr; // only for a 12-hour locale
 };
 
 } // namespace orvella::ui

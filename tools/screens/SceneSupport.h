@@ -13,6 +13,12 @@
 #include <stdexcept>
 #include <string>
 
+namespace orvella::cloud {
+struct CloudServices;
+}
+namespace orvella::features {
+struct AppContext;
+}
 namespace orvella::features::admin {
 class AdminPanelPage;
 }
@@ -57,12 +63,21 @@ struct Scene {
     features::admin::AdminPanelPage &panel;
     // Saves the window under `name`; with a dialog, the dialog drawn over the dimmed window.
     std::function<void(const QString &name, QWidget *dialog)> save;
+    // The application's context, for scenes that build a page of their own.
+    features::AppContext &context;
+    // Saves another top-level window under `name`.
+    std::function<void(const QString &name, QWidget *window)> saveWindow;
 };
 
 // Documents the students' scenes need beyond the demo school, added to the seeding batch.
 void addStudentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
 
+// The settings' photos go into the file storage; the documents that show them into the batch.
+void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &batch,
+                          const cloud::Timestamp &now);
+
 void renderStudentScenes(const Scene &scene);
+void renderSettingsScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 
 } // namespace orvella::tools

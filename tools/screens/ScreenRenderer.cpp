@@ -50,6 +50,7 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     for (const DemoSchool::Document &document : demo.documents(uidByEmail))
         batch.set(document.path, document.data);
     addStudentSceneDocuments(batch, now);
+    addSettingsSceneData(services, batch, now);
     run(services.documents->commit(std::move(batch)));
 }
 
@@ -193,9 +194,11 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     QTest::qWait(50);
 
     const Scene scene{
-        *panel, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); }};
+        *panel, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); },
+        context, [&](const QString &name, QWidget *window) { save(window, language, size, name); }};
     renderClassScenes(scene);
     renderStudentScenes(scene);
+    renderSettingsScenes(scene);
 }
 
 } // namespace orvella::tools

@@ -122,7 +122,7 @@ void AdminAccountsSection::redraw()
 {
     if (m_error) {
         if (m_indexError)
-            m_list->showError(m_texts->text(texts::adminsIndexError).arg(*m_error), true);
+            m_list->showError(m_texts->text(texts::adminsIndexError).arg(m_texts->isolate(*m_error)), true);
         else
             m_list->showError(m_texts->text(texts::adminsGeneralError));
     } else if (!m_admins) {
