@@ -191,25 +191,23 @@ void renderSettingsScenes(const Scene &scene)
     QTest::qWait(500); // the section's fade-in
     scene.save(QStringLiteral("40_settings_about_edit"), nullptr);
 
-    scrollTo(page, page->chatSection());
-    scene.save(QStringLiteral("41_settings_chat_lock_on"), nullptr);
+    // The page ends with the administrators: scrolled down, the chat controls show above them.
+    scrollTo(page, page->adminsSection());
+    scene.save(QStringLiteral("41_settings_chat_and_admins_edit"), nullptr);
 
     QTest::mouseClick(find<QPushButton>(page, "disableTimeRow"), Qt::LeftButton);
     QDialog *dialog = shownDialog(page, "timePicker");
     scene.save(QStringLiteral("42_dialog_time_picker"), dialog);
     closeDialog(dialog);
 
-    scrollTo(page, page->adminsSection());
-    scene.save(QStringLiteral("43_settings_admins_edit"), nullptr);
-
     page->adminsSection()->openAddDialog();
     dialog = shownDialog(page, "addAdminDialog");
-    scene.save(QStringLiteral("44_dialog_add_admin"), dialog);
+    scene.save(QStringLiteral("43_dialog_add_admin"), dialog);
     closeDialog(dialog);
 
     panel.editMode().setEditMode(false);
     page->scrollArea()->verticalScrollBar()->setValue(0);
-    scene.save(QStringLiteral("45_settings_view"), nullptr);
+    scene.save(QStringLiteral("44_settings_view"), nullptr);
 
     // The index error shows in the list's place; a page of its own over a store whose list fails.
     MissingIndexStore failing(*scene.context.store);
@@ -233,7 +231,7 @@ void renderSettingsScenes(const Scene &scene)
             "the admin list's index error");
         QTest::qWait(400);
         scrollTo(failingPage, failingPage->adminsSection());
-        scene.saveWindow(QStringLiteral("46_settings_admins_index_error"), &window);
+        scene.saveWindow(QStringLiteral("45_settings_admins_index_error"), &window);
     }
 }
 

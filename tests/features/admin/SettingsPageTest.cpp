@@ -14,6 +14,7 @@
 #include "features/admin/settings/SettingsSession.h"
 #include "features/admin/settings/SettingsTexts.h"
 #include "features/admin/settings/StatusLine.h"
+#include "features/admin/settings/TileImageSource.h"
 #include "support/ForwardingDocumentStore.h"
 #include "ui/AsyncContent.h"
 #include "ui/FileChooser.h"
@@ -29,9 +30,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -206,6 +211,61 @@ TEST(SettingsPhotoNames, KeepThePrefixAndOnlyPlainCharacters)
               std::nullopt);
 }
 
+TEST(SettingsTileImages, WebPicturesComeFromTheDiskCacheAfterTheFirstDownload)
+{
+    QTemporaryDir cache;
+    TileImageSource::setCacheFolder(cache.path());
+    QImage picture(QSize(800, 400), QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int requests = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            ++requests;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=3600\r\n"
+                          "Content-Length: " +
+                          QByteArray::number(png.size()) + "\r\nConnection: close\r\n\r\n" + png);
+            socket->disconnectFromHost();
+        });
+    });
+    const QString address = QStringLiteral("http://127.0.0.1:%1/photo.png").arg(server.serverPort());
+    for (int round = 0; round < 2; ++round) {
+        const QImage tile = await(TileImageSource::load(address));
+        // Decoded no larger than the tile needs: its shorter side at the decoding size.
+        EXPECT_EQ(tile.size(), QSize(400, 200));
+    }
+    EXPECT_EQ(requests, 1);
+    EXPECT_THROW(await(TileImageSource::load(QStringLiteral("ftp://127.0.0.1/x.png"))), std::exception);
+}
+
+TEST_F(SettingsPageTest, WithoutASchoolTheSettingsAreUnavailable)
+{
+    context().schoolContext->reset();
+    m_editMode.setEditMode(true);
+    AdminSettingsPage *page = openPage();
+    EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("settingsUnavailable"))->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return lastMessage() == QString::fromUtf8(texts::schoolIdMissing.en); }, 1000));
+    page->aboutSection()->saveInfo();
+    page->chatSection()->saveChanges();
+    page->adminsSection()->openAddDialog();
+    ui::MessageBar *bar = ui::MessageBar::of(page);
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->history().size() == 4; }, 2000));
+    EXPECT_EQ(bar->history().mid(1),
+              (QStringList{QString::fromUtf8(texts::saveMissingConfiguration.en),
+                           QString::fromUtf8(texts::saveMissingConfiguration.en),
+                           QString::fromUtf8(texts::addAdminMissingConfiguration.en)}));
+    EXPECT_TRUE(all(model::collection::schoolSettings).isEmpty());
+}
+
 TEST_F(SettingsPageTest, LegacyStringPhotosAreReadAsMapsAndWrittenBackAsMaps)
 {
     const QString address = storePhoto(QStringLiteral("old.png"));
@@ -327,20 +387,24 @@ TEST_F(SettingsPageTest, UploadsTheFilesWithContentAndCountsThem)
     const QString picture = makeFile(QStringLiteral("Class Trip (2).png"), QSize(40, 30));
     const QString empty = makeFile(QStringLiteral("empty.png"), {}, QByteArray());
     const QString undecodable = makeFile(QStringLiteral("notes.png"), {}, QByteArrayLiteral("not a picture"));
-    ui::FileChooser::answerNextWith({picture, empty, undecodable});
+    // Same name, another folder, the same millisecond (the clock stands still): still its own object.
+    const QString sameName = makeFile(QStringLiteral("other/Class Trip (2).png"), QSize(10, 10));
+    ui::FileChooser::answerNextWith({picture, empty, undecodable, sameName});
     const core::log::LogCapture log;
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("addPhotosButton")), Qt::LeftButton);
     // The page stays visible while files upload.
     EXPECT_TRUE(page->session().isUploading());
     EXPECT_TRUE(page->scrollArea()->isVisible());
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("uploadingRow"))->isVisible());
+    EXPECT_EQ(page->findChildren<QProgressBar *>(QStringLiteral("uploadProgress")).size(), 4);
     waitIdle(page);
 
     AboutSchoolSection *about = page->aboutSection();
-    EXPECT_EQ(statusText(about->status()), QStringLiteral("2 image(s) uploaded and info saved."));
+    EXPECT_EQ(statusText(about->status()), QStringLiteral("3 image(s) uploaded and info saved."));
     EXPECT_FALSE(about->status()->isFailure());
     EXPECT_EQ(store.commits, 1);
     const cloud::ValueArray stored = settings().value(field::aboutSchoolImageUrls).toArray();
-    ASSERT_EQ(stored.size(), 2);
+    ASSERT_EQ(stored.size(), 3);
     const cloud::ValueMap first = stored.at(0).toMap();
     const cloud::ValueMap second = stored.at(1).toMap();
     EXPECT_EQ(first.value(field::width), cloud::Value(40));
@@ -352,8 +416,9 @@ TEST_F(SettingsPageTest, UploadsTheFilesWithContentAndCountsThem)
         << first.value(field::fileName).toString().toStdString();
     EXPECT_EQ(first.value(field::url), first.value(field::originalUrl));
     EXPECT_EQ(first.value(field::thumbnailUrl), first.value(field::originalUrl));
-    EXPECT_EQ(storedObjects().size(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([about] { return about->tiles().size() == 2; }, 3000));
+    EXPECT_EQ(storedObjects().size(), 3);
+    EXPECT_NE(stored.at(2).toMap().value(field::originalUrl), first.value(field::originalUrl));
+    EXPECT_TRUE(QTest::qWaitFor([about] { return about->tiles().size() == 3; }, 3000));
 
     // A cancelled chooser uploads nothing.
     ui::FileChooser::answerNextWith({});

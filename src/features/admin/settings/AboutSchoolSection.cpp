@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvella::features::admin::settings {
 
@@ -113,6 +114,15 @@ void AboutSchoolSection::build()
     uploadingLayout->addLayout(uploadingLine);
     uploadingLayout->addLayout(m_progressLayout);
     m_uploadingRow->hide();
+    auto *rowOpacity = new QGraphicsOpacityEffect(m_uploadingRow);
+    rowOpacity->setOpacity(0);
+    m_uploadingRow->setGraphicsEffect(rowOpacity);
+    m_uploadingFade = new QPropertyAnimation(rowOpacity, "opacity", this);
+    m_uploadingFade->setDuration(300);
+    connect(m_uploadingFade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_session.isUploading())
+            m_uploadingRow->hide();
+    });
     layout->addWidget(m_uploadingRow);
 
     m_addButton = new QPushButton(this);
@@ -194,7 +204,22 @@ void AboutSchoolSection::redraw()
     }
     m_noPhotos->setVisible(m_photos.isEmpty() && !m_session.isUploading());
     m_tileArea->setVisible(!m_tiles.isEmpty());
-    m_uploadingRow->setVisible(m_session.isUploading());
+    fadeUploadingRow(m_session.isUploading());
+}
+
+void AboutSchoolSection::fadeUploadingRow(bool in)
+{
+    const qreal target = in ? 1.0 : 0.0;
+    if (m_uploadingFade->endValue() == target &&
+        (m_uploadingFade->state() == QAbstractAnimation::Running || m_uploadingRow->isVisible() == in))
+        return;
+    m_uploadingFade->stop();
+    if (in)
+        m_uploadingRow->show();
+    m_uploadingFade->setStartValue(
+        static_cast<QGraphicsOpacityEffect *>(m_uploadingRow->graphicsEffect())->opacity());
+    m_uploadingFade->setEndValue(target);
+    m_uploadingFade->start();
 }
 
 void AboutSchoolSection::saveInfo()
@@ -310,6 +335,7 @@ QCoro::Task<> AboutSchoolSection::upload()
     showProgress(files);
     QList<PhotoEntry> added;
     std::optional<QString> failure;
+    std::int64_t stamp = 0;
     try {
         // One after the other, never at the same time.
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -327,8 +353,10 @@ QCoro::Task<> AboutSchoolSection::upload()
             if (!picture.decodeError.isEmpty())
                 core::log::line(QStringLiteral("Could not decode image to get dimensions: ") +
                                 picture.decodeError);
-            const QString name = PhotoStorage::objectName(QFileInfo(file).fileName(),
-                                                          m_scope.app.clock->now().toMSecsSinceEpoch());
+            // Two files of one name (from two folders) must not land on one object, even within a
+            // millisecond.
+            stamp = std::max(m_scope.app.clock->now().toMSecsSinceEpoch(), stamp + 1);
+            const QString name = PhotoStorage::objectName(QFileInfo(file).fileName(), stamp);
             const QString path = PhotoStorage::objectPath(schoolId, name);
             auto uploading = m_scope.app.storage->putFile(
                 path, file, QString(), [bar](const cloud::TransferProgress &progress) {

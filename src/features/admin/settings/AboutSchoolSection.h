@@ -11,6 +11,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QPropertyAnimation;
 class QPushButton;
 class QVBoxLayout;
 
@@ -63,6 +64,8 @@ private:
     QCoro::Task<> upload();
     QCoro::Task<> remove(PhotoEntry entry);
     void showProgress(const QStringList &files);
+    // The "Uploading..." row fades in while an upload runs and out after it (300 ms).
+    void fadeUploadingRow(bool in);
 
     AdminScope &m_scope;
     SettingsSession &m_session;
@@ -75,6 +78,7 @@ private:
     ui::FlowLayout *m_tileLayout;
     QList<PhotoTile *> m_tiles;
     QWidget *m_uploadingRow;
+    QPropertyAnimation *m_uploadingFade;
     QVBoxLayout *m_progressLayout;
     QList<QProgressBar *> m_progressBars;
     QPushButton *m_addButton;
