@@ -642,6 +642,11 @@ TEST_F(SettingsPageTest, AddAdminWritesOneRequestAndTheNewAdminAppears)
     ASSERT_TRUE(QTest::qWaitFor([admins] { return admins->rows().size() == 2; }, 5000));
     EXPECT_EQ(admins->rows().at(1)->findChild<QLabel *>(QStringLiteral("adminName"))->text(),
               QStringLiteral("Zhilwan Admin"));
+    // The new administrator signs in with the temporary password the dialog showed.
+    const cloud::AuthUser user =
+        await(context().auth->signIn(QStringLiteral("zhilwan@school.test"), QStringLiteral("Temp-Pass-1")));
+    EXPECT_EQ(document(model::collection::users, user.uid).value(field::role),
+              cloud::Value(model::role::admin));
 }
 
 TEST_F(SettingsPageTest, AFailingAdminListShowsTheIndexTextOrTheGeneralOne)
