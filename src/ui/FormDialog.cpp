@@ -206,7 +206,7 @@ void FormDialog::drawErrors()
 
 void FormDialog::submit()
 {
-    if (m_busy || !m_submit || !m_primaryEnabled || !validate())
+    if (m_busy || m_closed || !m_submit || !m_primaryEnabled || !validate())
         return;
     core::async::startDetached(run(), QStringLiteral("FormDialog ") + objectName());
 }
@@ -226,8 +226,11 @@ QCoro::Task<> FormDialog::run()
     if (!guard)
         co_return;
     setBusy(false);
-    if (outcome == Outcome::Close)
+    if (outcome == Outcome::Close) {
+        // The action has done its work: a click that reaches the closing dialog runs nothing.
+        m_closed = true;
         accept();
+    }
 }
 
 void FormDialog::setBusy(bool busy)

@@ -94,6 +94,7 @@ private:
     Submit m_submit;
     QList<Field> m_fields;
     bool m_busy = false;
+    bool m_closed = false;
     bool m_primaryEnabled = true;
 };
 

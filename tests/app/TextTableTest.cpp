@@ -3,6 +3,7 @@
 #include "features/admin/classes/ClassesTexts.h"
 #include "features/admin/dashboard/DashboardTexts.h"
 #include "features/admin/reports/ReportsTexts.h"
+#include "features/admin/settings/SettingsTexts.h"
 #include "features/admin/students/StudentsTexts.h"
 #include "features/admin/teachers/TeachersTexts.h"
 #include "features/admin/year_end/YearEndTexts.h"
@@ -36,6 +37,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::classes::texts::all);
     add(orvella::features::admin::year_end::texts::all);
     add(orvella::features::admin::reports::texts::all);
+    add(orvella::features::admin::settings::texts::all);
     return texts;
 }
 

@@ -101,6 +101,19 @@ TEST_F(FormDialogTest, ADoubleClickRunsTheActionOnceAndNothingClosesItMeanwhile)
     EXPECT_EQ(saved, QStringList{QStringLiteral("Grade 1")});
 }
 
+TEST_F(FormDialogTest, AnActionThatClosesAtOnceIsNotRunAgainByLaterClicks)
+{
+    // An action that hands its write on and answers Close without waiting: clicks that still reach
+    // the closing dialog must not start it again.
+    field->setText(QStringLiteral("Grade 1"));
+    clickSave();
+    clickSave();
+    dialog->submit();
+    QTest::qWait(20);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Grade 1")});
+}
+
 TEST_F(FormDialogTest, AnInvalidFieldOrAFailedActionLeavesTheDialogUsable)
 {
     field->setText(QStringLiteral("  "));

@@ -2,8 +2,11 @@
 #include "ui/SegmentButton.h"
 #include "ui/SegmentedToggle.h"
 #include "ui/ShimmerPlaceholder.h"
+#include "ui/TimePicker.h"
 
+#include <QComboBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -59,6 +62,38 @@ TEST(SegmentedToggleTest, SegmentsRunFromTheStartEdge)
             EXPECT_LT(segment(toggle, 0)->x(), segment(toggle, 1)->x());
         else
             EXPECT_GT(segment(toggle, 0)->x(), segment(toggle, 1)->x());
+    }
+}
+
+TEST(TimePickerTest, FollowsTheLocalesClockAndAnswersTheTimeShown)
+{
+    const struct {
+        QLocale locale;
+        QTime initial;
+        bool hasPeriod;
+        QString hourShown;
+        QString minuteShown;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(22, 5), true, QStringLiteral("10"),
+         QStringLiteral("05")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(0, 30), true, QStringLiteral("12"),
+         QStringLiteral("30")},
+        {QLocale(QLocale::German, QLocale::Germany), QTime(7, 5), false, QStringLiteral("07"),
+         QStringLiteral("05")},
+        {QLocale(QLocale::Arabic, QLocale::Iraq), QTime(19, 0), true, QStringLiteral("٠٧"),
+         QStringLiteral("٠٠")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        TimePicker picker(
+            {QStringLiteral("Time"), c.initial, c.locale, QStringLiteral("OK"), QStringLiteral("Cancel")},
+            nullptr);
+        auto *hour = picker.findChild<QSpinBox *>(QStringLiteral("hourField"));
+        auto *minute = picker.findChild<QSpinBox *>(QStringLiteral("minuteField"));
+        EXPECT_EQ(picker.findChild<QComboBox *>(QStringLiteral("periodField")) != nullptr, c.hasPeriod);
+        EXPECT_EQ(hour->text(), c.hourShown);
+        EXPECT_EQ(minute->text(), c.minuteShown);
+        EXPECT_EQ(picker.time(), c.initial);
     }
 }
 

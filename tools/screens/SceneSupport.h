@@ -13,6 +13,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace orvella::cloud {
+struct CloudServices;
+}
 namespace orvella::features {
 struct AppContext;
 }
@@ -69,6 +72,8 @@ struct Scene {
     features::AppContext &context;
     // The path of a further file named `name` among the pictures (a rendered PDF page).
     std::function<QString(const QString &name)> filePath = {};
+    // Saves another top-level window under `name`.
+    std::function<void(const QString &name, QWidget *window)> saveWindow = {};
 };
 
 // Documents the students' scenes need beyond the demo school, added to the seeding batch.
@@ -79,6 +84,10 @@ void addYearEndSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &
 
 void renderStudentScenes(const Scene &scene);
 void renderYearEndScenes(const Scene &scene);
+// The settings' photos go into the file storage; the documents that show them into the batch.
+void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &batch,
+                          const cloud::Timestamp &now);
+void renderSettingsScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 void renderTeacherScenes(const Scene &scene);
 

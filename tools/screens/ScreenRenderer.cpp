@@ -55,6 +55,7 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     addStudentSceneDocuments(batch, now);
     addYearEndSceneDocuments(batch, now);
     addOperatorSceneDocuments(batch, now);
+    addSettingsSceneData(services, batch, now);
     const QString operatorUid = run(services.accountAdministration->createUser(operatorEmail, demoPassword));
     batch.set(cloud::CollectionPath::parse(model::collection::users).document(operatorUid),
               {{model::field::role, cloud::Value(model::role::superadmin)},
@@ -212,10 +213,12 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
             const QString file = m_output.filePath(language + QLatin1Char('_') + name);
             m_written.append(file);
             return file;
-        }};
+        },
+        [&](const QString &name, QWidget *window) { save(window, language, size, name); }};
     renderClassScenes(scene);
     renderStudentScenes(scene);
     renderTeacherScenes(scene);
+    renderSettingsScenes(scene);
     renderYearEndScenes(scene);
 
     // The operator's pages exist in English only.

@@ -75,38 +75,38 @@ void renderTeacherScenes(const Scene &scene)
 
     panel.editMode().setEditMode(false);
     TeachersPage *page = openTeachers(panel);
-    scene.save(QStringLiteral("40_teachers_view"), nullptr);
+    scene.save(QStringLiteral("60_teachers_view"), nullptr);
     panel.editMode().setEditMode(true);
-    scene.save(QStringLiteral("41_teachers_edit"), nullptr);
+    scene.save(QStringLiteral("61_teachers_edit"), nullptr);
 
     QTest::mouseClick(static_cast<QPushButton *>(page->listTab()->addButton()), Qt::LeftButton);
     QDialog *dialog = shownDialog(page, "addTeacherDialog");
-    scene.save(QStringLiteral("42_dialog_add_teacher"), dialog);
+    scene.save(QStringLiteral("62_dialog_add_teacher"), dialog);
     closeDialog(dialog);
 
     auto *row = page->listTab()->rows().first();
     QTest::mouseClick(find<QToolButton>(row, "editButton"), Qt::LeftButton);
     dialog = shownDialog(page, "editTeacherDialog");
-    scene.save(QStringLiteral("43_dialog_edit_teacher"), dialog);
+    scene.save(QStringLiteral("63_dialog_edit_teacher"), dialog);
     closeDialog(dialog);
 
     row = page->listTab()->rows().first();
     QTest::mouseClick(find<QToolButton>(row, "deleteButton"), Qt::LeftButton);
     dialog = shownDialog(page, "confirmationDialog");
-    scene.save(QStringLiteral("44_dialog_delete_teacher"), dialog);
+    scene.save(QStringLiteral("64_dialog_delete_teacher"), dialog);
     closeDialog(dialog);
 
     page->selectTab(TeachersPage::AssignIndex);
     auto *assignments = page->assignmentsTab();
     waitFor([&] { return !assignments->isLoading(); }, "the assignments tab");
     assignments->selectTeacher(assignments->teacherBox()->itemData(0).toString());
-    scene.save(QStringLiteral("45_teacher_assignments"), nullptr);
+    scene.save(QStringLiteral("65_teacher_assignments"), nullptr);
 
     page->selectTab(TeachersPage::ModeratorsIndex);
     auto *moderators = page->moderatorsTab();
     waitFor([&] { return !moderators->isLoading() && !moderators->moderators().isEmpty(); },
             "the moderators tab");
-    scene.save(QStringLiteral("46_teacher_moderators"), nullptr);
+    scene.save(QStringLiteral("66_teacher_moderators"), nullptr);
 
     // A project without the teachers' index: the page as the administrator would meet it.
     cloud::DocumentStore *real = scene.context.store;
@@ -121,7 +121,7 @@ void renderTeacherScenes(const Scene &scene)
         },
         "the teachers' index error");
     QTest::qWait(500);
-    scene.save(QStringLiteral("47_teachers_index_error"), nullptr);
+    scene.save(QStringLiteral("67_teachers_index_error"), nullptr);
     scene.context.store = real;
     panel.selectSection(0);
     run(scene.context.store->update(

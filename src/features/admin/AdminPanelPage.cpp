@@ -12,6 +12,7 @@
 #include "dashboard/AdminDashboardView.h"
 #include "features/auth/AuthService.h"
 #include "reports/PrintReportsPage.h"
+#include "settings/AdminSettingsPage.h"
 #include "students/StudentsPage.h"
 #include "teachers/TeachersPage.h"
 #include "ui/AsyncContent.h"
@@ -70,6 +71,8 @@ QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
         return new students::StudentsPage(scope, parent);
     if (index == 3)
         return new teachers::TeachersPage(scope, parent);
+    if (index == 5)
+        return new settings::AdminSettingsPage(scope, parent);
     if (index == 6)
         return new year_end::YearEndManagementPage(scope, parent);
     if (index == 7)
