@@ -108,6 +108,27 @@ void CountCard::mouseReleaseEvent(QMouseEvent *event)
     Card::mouseReleaseEvent(event);
 }
 
+IconName schoolCountIcon(core::SchoolCount count)
+{
+    switch (count) {
+    case core::SchoolCount::ActiveStudents:
+        return IconName::Student;
+    case core::SchoolCount::TotalClasses:
+        return IconName::Class;
+    case core::SchoolCount::TotalTeachers:
+        return IconName::Teacher;
+    case core::SchoolCount::RegisteredParents:
+        return IconName::Parents;
+    case core::SchoolCount::ArchivedStudents:
+        return IconName::Archive;
+    case core::SchoolCount::UnlinkedStudents:
+        return IconName::LinkOff;
+    case core::SchoolCount::AdminAccounts:
+        return IconName::Admin;
+    }
+    return IconName::Information;
+}
+
 QString compactNumber(qint64 value)
 {
     static constexpr std::pair<qint64, char> steps[] = {

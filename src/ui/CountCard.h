@@ -2,6 +2,7 @@
 
 #include "Card.h"
 #include "Icons.h"
+#include "core/state/SchoolCounts.h"
 
 #include <optional>
 
@@ -50,6 +51,9 @@ private:
     bool m_compactNumbers = false;
     bool m_clickable = false;
 };
+
+// The icon of each of a school's counts, the same wherever they are shown.
+IconName schoolCountIcon(core::SchoolCount count);
 
 // 999 → "999", 1234 → "1.2K", 1500 → "1.5K", 2000000 → "2M".
 QString compactNumber(qint64 value);

@@ -9,6 +9,7 @@
 #include "core/tasks/TaskRequest.h"
 #include "ui/AsyncContent.h"
 #include "ui/Card.h"
+#include "ui/CardColumn.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/Icons.h"
 #include "ui/MessageBar.h"
@@ -16,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,21 +59,12 @@ const RequestLook &look(SchoolAccountsPage::Request request)
 SchoolAccountsPage::SchoolAccountsPage(AppContext &context, Kind kind, QString prefix, QString schoolName,
                                        QWidget *parent)
     : QWidget(parent), m_context(context), m_kind(kind), m_prefix(std::move(prefix)),
-      m_schoolName(std::move(schoolName)), m_content(new ui::AsyncContent(this))
+      m_schoolName(std::move(schoolName)), m_content(new ui::AsyncContent(this)), m_column(new ui::CardColumn)
 {
     setObjectName(kind == Kind::Admins ? QStringLiteral("schoolAdminsPage")
                                        : QStringLiteral("schoolTeachersPage"));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    m_cardsLayout = new QVBoxLayout(list);
-    m_cardsLayout->setContentsMargins(16, 16, 16, 16);
-    m_cardsLayout->setSpacing(8);
-    m_cardsLayout->addStretch();
-    scroll->setWidget(list);
     m_content->setObjectName(QStringLiteral("accountsContent"));
-    m_content->setContent(scroll);
+    m_content->setContent(m_column);
     m_content->showLoading();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,12 +120,7 @@ bool SchoolAccountsPage::canDelete(const QString &uid) const
 
 void SchoolAccountsPage::rebuildCards()
 {
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem *item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    int index = 0;
+    QList<QWidget *> cards;
     for (const model::UserRecord &account : std::as_const(m_accounts)) {
         auto *card = new ui::Card;
         card->setObjectName(QStringLiteral("accountCard"));
@@ -181,8 +167,9 @@ void SchoolAccountsPage::rebuildCards()
             row->addWidget(button);
         }
         card->body()->addLayout(row);
-        m_cardsLayout->insertWidget(index++, card);
+        cards.append(card);
     }
+    m_column->setCards(cards);
 }
 
 void SchoolAccountsPage::ask(const model::UserRecord &account, Request request)

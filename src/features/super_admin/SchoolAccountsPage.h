@@ -10,11 +10,10 @@
 #include <QWidget>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace orvella::ui {
 class AsyncContent;
-}
+class CardColumn;
+} // namespace orvella::ui
 
 namespace orvella::features::super_admin {
 
@@ -47,7 +46,7 @@ private:
     QString m_prefix;
     QString m_schoolName;
     ui::AsyncContent *m_content;
-    QVBoxLayout *m_cardsLayout;
+    ui::CardColumn *m_column;
     cloud::ListenerRegistration m_listener;
     QList<model::UserRecord> m_accounts;
     // Accounts whose deletion this page has requested: gone for the last-administrator rule,

@@ -7,6 +7,7 @@
 #include "core/model/DataModel.h"
 #include "core/tasks/TaskRequest.h"
 #include "ui/AsyncContent.h"
+#include "ui/CardColumn.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/FloatingActionButton.h"
 #include "ui/Icons.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvella::features::super_admin {
@@ -48,21 +48,13 @@ QLabel *heading(ui::FormDialog *dialog, const core::LocalizedText &title)
 } // namespace
 
 SchoolListView::SchoolListView(AppContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_content(new ui::AsyncContent(this))
+    : QWidget(parent), m_context(context), m_content(new ui::AsyncContent(this)),
+      // Room below the last card for the floating button.
+      m_column(new ui::CardColumn(96))
 {
     setObjectName(QStringLiteral("schoolListView"));
     m_content->setObjectName(QStringLiteral("schoolsContent"));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    m_cardsLayout = new QVBoxLayout(list);
-    // Room below the last card for the floating button.
-    m_cardsLayout->setContentsMargins(16, 16, 16, 96);
-    m_cardsLayout->setSpacing(8);
-    m_cardsLayout->addStretch();
-    scroll->setWidget(list);
-    m_content->setContent(scroll);
+    m_content->setContent(m_column);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -113,11 +105,9 @@ void SchoolListView::received(QList<SchoolCard::School> schools)
 
 void SchoolListView::rebuildCards()
 {
-    qDeleteAll(m_cards);
     m_cards.clear();
-    if (!m_schools)
-        return;
-    for (const SchoolCard::School &school : std::as_const(*m_schools)) {
+    QList<QWidget *> cards;
+    for (const SchoolCard::School &school : m_schools ? *m_schools : QList<SchoolCard::School>()) {
         auto *card = new SchoolCard(school);
         connect(card, &SchoolCard::opened, this,
                 [this, school] { Q_EMIT schoolOpened(school.prefix, school.name); });
@@ -127,9 +117,10 @@ void SchoolListView::rebuildCards()
                 [this, school] { askAction(school, Action::Activate); });
         connect(card, &SchoolCard::deleteRequested, this,
                 [this, school] { askAction(school, Action::Delete); });
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
         m_cards.append(card);
+        cards.append(card);
     }
+    m_column->setCards(cards);
 }
 
 // Creating ----------------------------------------------------------------------------------------

@@ -11,10 +11,9 @@
 #include <QWidget>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace orvella::ui {
 class AsyncContent;
+class CardColumn;
 class FloatingActionButton;
 } // namespace orvella::ui
 
@@ -49,7 +48,7 @@ private:
 
     AppContext &m_context;
     ui::AsyncContent *m_content;
-    QVBoxLayout *m_cardsLayout;
+    ui::CardColumn *m_column;
     QList<SchoolCard *> m_cards;
     ui::FloatingActionButton *m_addButton;
     cloud::ListenerRegistration m_listener;

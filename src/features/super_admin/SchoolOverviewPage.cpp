@@ -18,20 +18,11 @@ namespace orvella::features::super_admin {
 
 namespace {
 
-struct CountLook {
-    const core::LocalizedText *label;
-    ui::IconName icon;
+// Labels in the order of the counts.
+const std::array<const core::LocalizedText *, core::allSchoolCounts.size()> countLabels{
+    &texts::activeStudents,   &texts::totalClasses,     &texts::totalTeachers, &texts::registeredParents,
+    &texts::archivedStudents, &texts::unlinkedStudents, &texts::adminAccounts,
 };
-
-const std::array<CountLook, core::allSchoolCounts.size()> countLooks{{
-    {&texts::activeStudents, ui::IconName::Student},
-    {&texts::totalClasses, ui::IconName::Class},
-    {&texts::totalTeachers, ui::IconName::Teacher},
-    {&texts::registeredParents, ui::IconName::Parents},
-    {&texts::archivedStudents, ui::IconName::Archive},
-    {&texts::unlinkedStudents, ui::IconName::LinkOff},
-    {&texts::adminAccounts, ui::IconName::Admin},
-}};
 
 } // namespace
 
@@ -45,9 +36,9 @@ SchoolOverviewPage::SchoolOverviewPage(AppContext &context, QString prefix, QStr
     ui::Theme::setTextRole(heading, "title");
     QList<QWidget *> cards;
     for (std::size_t i = 0; i < core::allSchoolCounts.size(); ++i) {
-        auto *card = new ui::CountCard(countLooks.at(i).icon);
+        auto *card = new ui::CountCard(ui::schoolCountIcon(core::allSchoolCounts.at(i)));
         card->setObjectName(QStringLiteral("countCard%1").arg(i));
-        card->setLabel(text(*countLooks.at(i).label));
+        card->setLabel(text(*countLabels.at(i)));
         card->setCompactNumbers(true);
         card->showPending();
         const core::SchoolCount count = core::allSchoolCounts.at(i);

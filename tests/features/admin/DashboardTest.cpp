@@ -226,6 +226,26 @@ TEST_F(DashboardTest, ClockFollowsTheLanguage)
     EXPECT_EQ(view->clockCard()->timeText(), QStringLiteral("10:31:01 AM"));
 }
 
+TEST_F(DashboardTest, TheSchoolsChatLockShowsWhileItIsOn)
+{
+    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    auto *view = openDashboard();
+    auto *state = view->findChild<QLabel *>(QStringLiteral("chatState"));
+    EXPECT_FALSE(state->isVisible());
+    const auto lock = [this](bool on) {
+        setDocument(model::collection::schoolSettings, QStringLiteral("SCH"),
+                    {{model::field::isScheduledChatLockEnabled, cloud::Value(on)},
+                     {model::field::chatDisableTime, cloud::Value(QStringLiteral("10:00"))},
+                     {model::field::chatEnableTime, cloud::Value(QStringLiteral("11:00"))}});
+    };
+    lock(true); // the clock reads 10:30
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->isVisible(); }, 3000));
+    EXPECT_EQ(state->text(),
+              QStringLiteral("Chat is locked: School has disabled this feature until 11:00 AM"));
+    lock(false);
+    EXPECT_TRUE(QTest::qWaitFor([state] { return !state->isVisible(); }, 3000));
+}
+
 TEST_F(DashboardTest, NoSchoolIdDisablesTheDashboard)
 {
     m_schoolData = std::make_unique<core::SchoolDataService>(store());

@@ -15,6 +15,7 @@
 #include "core/model/DataModel.h"
 #include "core/state/SchoolContext.h"
 #include "core/state/SchoolCounts.h"
+#include "core/state/UserProvider.h"
 #include "features/admin/EditModeProvider.h"
 #include "ui/AsyncContent.h"
 #include "ui/CountCard.h"
@@ -34,21 +35,11 @@ namespace orvella::features::admin::dashboard {
 
 namespace {
 
-// What each card shows, in the order of the counts.
-struct CountLook {
-    const core::LocalizedText *label;
-    ui::IconName icon;
+// Labels in the order of the counts.
+const std::array<const core::LocalizedText *, core::allSchoolCounts.size()> countLabels{
+    &texts::activeStudents,   &texts::totalClasses,     &texts::totalTeachers, &texts::registeredParents,
+    &texts::archivedStudents, &texts::unlinkedStudents, &texts::admins,
 };
-
-const std::array<CountLook, core::allSchoolCounts.size()> countLooks{{
-    {&texts::activeStudents, ui::IconName::Student},
-    {&texts::totalClasses, ui::IconName::Class},
-    {&texts::totalTeachers, ui::IconName::Teacher},
-    {&texts::registeredParents, ui::IconName::Parents},
-    {&texts::archivedStudents, ui::IconName::Archive},
-    {&texts::unlinkedStudents, ui::IconName::LinkOff},
-    {&texts::admins, ui::IconName::Admin},
-}};
 
 } // namespace
 
@@ -60,6 +51,7 @@ AdminDashboardView::AdminDashboardView(AdminScope &scope, QWidget *parent)
     build();
     connect(&scope.editMode, &EditModeProvider::changed, this, &AdminDashboardView::redraw);
     m_texts->onChange([this] { retranslate(); });
+    connect(scope.app.userProvider, &core::UserProvider::changed, this, &AdminDashboardView::showChatState);
     start();
 }
 
@@ -85,15 +77,23 @@ void AdminDashboardView::build()
     m_languagePicker = new ui::LanguagePicker(*m_scope.app.localeProvider, pickerCard);
     pickerCard->body()->setContentsMargins(8, 4, 8, 4);
     pickerCard->addContent(m_languagePicker);
+    // The school's daily chat lock, while it is on: what teachers and parents meet in their apps.
+    m_chatState = new QLabel(m_content);
+    m_chatState->setObjectName(QStringLiteral("chatState"));
+    m_chatState->setWordWrap(true);
+    m_chatState->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(ui::Theme::removal.name()));
+    m_chatState->hide();
     auto *header = new QHBoxLayout;
     header->addWidget(m_title);
-    header->addStretch();
+    header->addSpacing(16);
+    header->addWidget(m_chatState, 1);
     header->addWidget(pickerCard);
 
     m_clockCard = new ClockCard(m_content);
     QList<QWidget *> cards{m_clockCard};
     for (int i = 0; i < countCardCount; ++i) {
-        auto *card = new ui::CountCard(countLooks.at(i).icon, m_content);
+        auto *card = new ui::CountCard(ui::schoolCountIcon(core::allSchoolCounts.at(i)), m_content);
         card->setObjectName(QStringLiteral("countCard%1").arg(i));
         m_countCards.append(card);
         cards.append(card);
@@ -200,12 +200,21 @@ void AdminDashboardView::retranslate()
 {
     const ui::TextBinder &t = *m_texts;
     m_title->setText(t(texts::overview));
+    showChatState();
     for (int i = 0; i < countCardCount; ++i)
-        m_countCards[i]->setLabel(t(*countLooks.at(i).label));
+        m_countCards[i]->setLabel(t(*countLabels.at(i)));
     m_modeHeading->setText(t(texts::mode));
     m_modeToggle->setSegments({t(texts::view), t(texts::edit)});
     tick();
     redraw();
+}
+
+void AdminDashboardView::showChatState()
+{
+    const core::UserProvider &user = *m_scope.app.userProvider;
+    m_chatState->setVisible(user.isChatLocked());
+    m_chatState->setText(user.isChatLocked() ? m_texts->text(texts::chatLocked).arg(user.chatLockMessage())
+                                             : QString());
 }
 
 void AdminDashboardView::redraw()

@@ -53,6 +53,7 @@ private:
     void build();
     void start();
     void redraw();
+    void showChatState();
     void retranslate();
     void tick();
     QCoro::Task<> runCount(int index);
@@ -78,6 +79,7 @@ private:
     ui::AsyncContent *m_states;
     QWidget *m_content;
     QLabel *m_title;
+    QLabel *m_chatState;
     ui::LanguagePicker *m_languagePicker;
     ClockCard *m_clockCard;
     QList<ui::CountCard *> m_countCards;

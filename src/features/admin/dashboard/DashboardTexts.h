@@ -14,6 +14,9 @@ inline constexpr LocalizedText unavailable{
     "Dashboard is unavailable due to a configuration error.", "لوحة التحكم غير متاحة بسبب خطأ في الإعدادات."};
 inline constexpr LocalizedText overview{"dashboard.overview", "پوختەی گشتی", "Dashboard Overview",
                                         "نظرة عامة"};
+// %1: the chat page's own lock message.
+inline constexpr LocalizedText chatLocked{"dashboard.chatLocked", "گفتوگۆ داخراوە: %1", "Chat is locked: %1",
+                                          "الدردشة مقفلة: %1"};
 
 inline constexpr LocalizedText activeStudents{"dashboard.count.activeStudents", "قوتابییە چالاکەکان",
                                               "Active Students", "الطلاب النشطون"};
@@ -86,6 +89,7 @@ inline constexpr LocalizedText failedToChange{
     "گۆڕینی وشەی نهێنی سەرکەوتوو نەبوو: ", "Failed to change password: ", "فشل تغيير كلمة المرور: "};
 
 inline constexpr std::array all{&loading,
+                                &chatLocked,
                                 &unavailable,
                                 &overview,
                                 &activeStudents,

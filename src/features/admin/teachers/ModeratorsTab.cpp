@@ -10,6 +10,7 @@
 #include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
 #include "ui/Card.h"
+#include "ui/CardColumn.h"
 #include "ui/Icons.h"
 #include "ui/LayoutAlignment.h"
 #include "ui/MessageBar.h"
@@ -20,7 +21,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +59,8 @@ ModeratorsTab::ModeratorsTab(AdminScope &scope, QString schoolId, std::function<
     : QWidget(parent), m_scope(scope), m_schoolId(std::move(schoolId)),
       m_onTeachersChanged(std::move(onTeachersChanged)),
       m_texts(new ui::TextBinder(*scope.app.localeProvider, this)), m_content(new ui::AsyncContent(this)),
-      m_candidates(new QComboBox), m_setButton(new ui::BusyButton), m_moderatorList(new ui::AsyncContent)
+      m_candidates(new QComboBox), m_setButton(new ui::BusyButton), m_moderatorList(new ui::AsyncContent),
+      m_column(new ui::CardColumn)
 {
     setObjectName(QStringLiteral("moderatorsTab"));
     auto *body = new QWidget;
@@ -90,17 +91,8 @@ ModeratorsTab::ModeratorsTab(AdminScope &scope, QString schoolId, std::function<
     QLabel *currentHeading = textLabel(body, "currentHeading", "heading");
     m_texts->bind(currentHeading, texts::currentModerators);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cards = new QWidget;
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 16);
-    m_cardsLayout->setSpacing(8);
-    m_cardsLayout->addStretch();
-    scroll->setWidget(cards);
     m_moderatorList->setObjectName(QStringLiteral("moderatorList"));
-    m_moderatorList->setContent(scroll);
+    m_moderatorList->setContent(m_column);
 
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 12, 16, 0);
@@ -215,13 +207,8 @@ void ModeratorsTab::fillCandidates()
 
 void ModeratorsTab::rebuildCards()
 {
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem *item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
     const bool editMode = m_scope.editMode.isEditMode();
-    int index = 0;
+    QList<QWidget *> cards;
     for (const model::UserRecord &moderator : std::as_const(m_moderators)) {
         auto *card = new ui::Card;
         card->setObjectName(QStringLiteral("moderatorCard"));
@@ -255,8 +242,9 @@ void ModeratorsTab::rebuildCards()
         row->addLayout(lines, 1);
         row->addWidget(remove);
         card->body()->addLayout(row);
-        m_cardsLayout->insertWidget(index++, card);
+        cards.append(card);
     }
+    m_column->setCards(cards);
 }
 
 void ModeratorsTab::redraw()

@@ -12,11 +12,11 @@
 #include <optional>
 
 class QComboBox;
-class QVBoxLayout;
 
 namespace orvella::ui {
 class AsyncContent;
 class BusyButton;
+class CardColumn;
 class TextBinder;
 } // namespace orvella::ui
 
@@ -56,7 +56,7 @@ private:
     QComboBox *m_candidates;
     ui::BusyButton *m_setButton;
     ui::AsyncContent *m_moderatorList;
-    QVBoxLayout *m_cardsLayout;
+    ui::CardColumn *m_column;
 
     QList<model::UserRecord> m_teachers;
     QList<model::UserRecord> m_moderators;

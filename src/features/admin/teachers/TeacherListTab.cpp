@@ -14,6 +14,7 @@
 #include "core/tasks/TaskRequest.h"
 #include "features/admin/EditModeProvider.h"
 #include "ui/AsyncContent.h"
+#include "ui/CardColumn.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/FloatingActionButton.h"
 #include "ui/Icons.h"
@@ -23,7 +24,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::teachers {
@@ -51,21 +51,13 @@ TeacherListTab::TeacherListTab(AdminScope &scope, QString schoolId, std::functio
                                QWidget *parent)
     : QWidget(parent), m_scope(scope), m_schoolId(std::move(schoolId)),
       m_onTeachersChanged(std::move(onTeachersChanged)),
-      m_texts(new ui::TextBinder(*scope.app.localeProvider, this)), m_content(new ui::AsyncContent(this))
+      m_texts(new ui::TextBinder(*scope.app.localeProvider, this)), m_content(new ui::AsyncContent(this)),
+      m_column(new ui::CardColumn(bottomSpace))
 {
     setObjectName(QStringLiteral("teacherListTab"));
     m_content->setObjectName(QStringLiteral("teachersContent"));
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("teachersScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    m_rowsLayout = new QVBoxLayout(list);
-    m_rowsLayout->setContentsMargins(16, 12, 16, bottomSpace);
-    m_rowsLayout->setSpacing(8);
-    m_rowsLayout->addStretch();
-    scroll->setWidget(list);
-    m_content->setContent(scroll);
+    m_column->setObjectName(QStringLiteral("teachersScroll"));
+    m_content->setContent(m_column);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,20 +122,20 @@ void TeacherListTab::failed(const cloud::CloudError &error)
 
 void TeacherListTab::rebuildRows()
 {
-    for (TeacherRow *row : std::as_const(m_rows))
-        delete row;
     m_rows.clear();
-    if (!m_teachers)
-        return;
-    const bool editMode = m_scope.editMode.isEditMode();
-    int position = 0;
-    for (const model::UserRecord &teacher : std::as_const(*m_teachers)) {
-        auto *row = new TeacherRow(teacher, ++position, editMode, *m_texts);
-        connect(row, &TeacherRow::editRequested, this, [this, teacher] { openEditDialog(teacher); });
-        connect(row, &TeacherRow::deleteRequested, this, [this, teacher] { askDelete(teacher); });
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-        m_rows.append(row);
+    QList<QWidget *> cards;
+    if (m_teachers) {
+        const bool editMode = m_scope.editMode.isEditMode();
+        int position = 0;
+        for (const model::UserRecord &teacher : std::as_const(*m_teachers)) {
+            auto *row = new TeacherRow(teacher, ++position, editMode, *m_texts);
+            connect(row, &TeacherRow::editRequested, this, [this, teacher] { openEditDialog(teacher); });
+            connect(row, &TeacherRow::deleteRequested, this, [this, teacher] { askDelete(teacher); });
+            m_rows.append(row);
+            cards.append(row);
+        }
     }
+    m_column->setCards(cards);
 }
 
 void TeacherListTab::redraw()

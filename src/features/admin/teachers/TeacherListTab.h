@@ -12,10 +12,9 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace orvella::ui {
 class AsyncContent;
+class CardColumn;
 class FloatingActionButton;
 class TextBinder;
 } // namespace orvella::ui
@@ -59,7 +58,7 @@ private:
     std::function<void()> m_onTeachersChanged;
     ui::TextBinder *m_texts;
     ui::AsyncContent *m_content;
-    QVBoxLayout *m_rowsLayout;
+    ui::CardColumn *m_column;
     QList<TeacherRow *> m_rows;
     ui::FloatingActionButton *m_addButton;
     cloud::ListenerRegistration m_listener;
