@@ -1,6 +1,7 @@
 #include "FormDialog.h"
 
 #include "BusyButton.h"
+#include "LayoutAlignment.h"
 #include "TextBinder.h"
 #include "Theme.h"
 #include "core/async/Detached.h"
@@ -202,6 +203,9 @@ void FormDialog::drawErrors()
         field.error->setText(error);
         field.error->setVisible(field.errorText != nullptr);
     }
+    // Errors make the form taller; the window follows so that nothing below them is cut.
+    if (isVisible())
+        fitHeightToContent(this);
 }
 
 void FormDialog::submit()

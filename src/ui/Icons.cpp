@@ -74,6 +74,7 @@ constexpr std::array entries{
     Entry{IconName::Assign, "assign"},
     Entry{IconName::Moderator, "moderator"},
     Entry{IconName::More, "more"},
+    Entry{IconName::Back, "back", true},
 };
 
 const Entry *entryOf(IconName name)

@@ -57,6 +57,7 @@ enum class IconName {
     Assign,
     Moderator,
     More,
+    Back,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QWidget>
 
 namespace orvella::ui {
 
@@ -33,6 +35,18 @@ void alignWithLayout(QLabel *label, Qt::Alignment vertical)
     label->setAlignment(vertical);
     apply(label);
     label->installEventFilter(new DirectionFollower(label));
+}
+
+void fitHeightToContent(QWidget *window)
+{
+    QLayout *layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                                   : layout->totalSizeHint().height();
+    if (needed > window->height())
+        window->resize(window->width(), needed);
 }
 
 } // namespace orvella::ui

@@ -3,6 +3,7 @@
 #include <Qt>
 
 class QLabel;
+class QWidget;
 
 namespace orvella::ui {
 
@@ -11,5 +12,9 @@ namespace orvella::ui {
 // an English one) would otherwise sit at the far edge, away from its badge or icon. Follows later
 // changes of the layout direction.
 void alignWithLayout(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
+
+// Grows a window to the height its layout needs at its present width. Unlike adjustSize(), it
+// does not stop at two thirds of the screen, where wrapped texts of a long form would be cut.
+void fitHeightToContent(QWidget *window);
 
 } // namespace orvella::ui

@@ -22,6 +22,7 @@
 #include "features/auth/LoginPage.h"
 #include "features/super_admin/SuperAdminDashboardPage.h"
 #include "ui/CountCard.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/ResponsiveCardGrid.h"
 #include "ui/SegmentedToggle.h"
 
@@ -86,6 +87,7 @@ void ScreenRenderer::save(QWidget *window, const QString &language, const QSize 
     if (dialog) {
         // A dialog is a window of its own: draw it over the dimmed page, as a screen would show it.
         dialog->adjustSize();
+        ui::fitHeightToContent(dialog);
         const QPixmap dialogPicture = dialog->grab();
         QPainter painter(&picture);
         painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));

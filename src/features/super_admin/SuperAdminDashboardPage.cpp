@@ -7,6 +7,7 @@
 #include "core/async/Detached.h"
 #include "features/auth/AuthService.h"
 #include "ui/Icons.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +29,10 @@ SuperAdminDashboardPage::SuperAdminDashboardPage(AppContext &context, QWidget *p
     bar->setObjectName(QStringLiteral("appBar"));
     m_title->setParent(bar);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
+    ui::Theme::setTextRole(m_title, "title");
     m_back->setParent(bar);
     m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setIcon(ui::Icons::icon(ui::IconName::SignOut, ui::Theme::onSurface, Qt::RightToLeft));
+    m_back->setIcon(ui::Icons::icon(ui::IconName::Back));
     m_back->setToolTip(text(texts::back));
     m_back->setAutoRaise(true);
     auto *signOut = new QToolButton(bar);

@@ -8,6 +8,7 @@
 #include "core/model/DataModel.h"
 #include "core/model/Student.h"
 #include "core/paging/PagedQuery.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/MessageBar.h"
 #include "ui/PagedList.h"
 #include "ui/PositionBadge.h"
@@ -117,6 +118,8 @@ QWidget *StudentPreview::makeRow(const cloud::DocumentSnapshot &document, int in
     auto *name = new QLabel(student.studentName.value_or(m_context.binder.text(texts::unnamedStudent)), row);
     name->setObjectName(QStringLiteral("previewName"));
     name->setWordWrap(true);
+    name->setTextFormat(Qt::PlainText);
+    ui::alignWithLayout(name);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
