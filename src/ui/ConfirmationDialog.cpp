@@ -49,6 +49,10 @@ void ConfirmationDialog::ask(QWidget *parent, const ConfirmationRequest &request
     }
     auto *const dialog = new ConfirmationDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A window takes the application's direction; the question reads in its page's (the operator's
+    // English pages stay left-to-right in every language).
+    if (parent)
+        dialog->setLayoutDirection(parent->layoutDirection());
     dialog->setRequest(request);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, dialog,
