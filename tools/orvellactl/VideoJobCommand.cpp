@@ -61,11 +61,13 @@ QCoro::Task<int> VideoJobCommand::run(QStringList words)
         throw CommandError::usage(QStringLiteral("No readable video file at \"%1\".").arg(video.filePath()));
     const auto storagePath = line.value(storagePathOption);
     if (!storagePath)
-        throw CommandError::usage(QStringLiteral("--storage-path is required.\nUsage: orvellactl %1").arg(usage()));
+        throw CommandError::usage(
+            QStringLiteral("--storage-path is required.\nUsage: orvellactl %1").arg(usage()));
     try {
         cloud::local::ObjectPath::segments(*storagePath);
     } catch (const cloud::CloudError &error) {
-        throw CommandError::usage(QStringLiteral("Invalid storage path \"%1\": %2").arg(*storagePath, error.message()));
+        throw CommandError::usage(
+            QStringLiteral("Invalid storage path \"%1\": %2").arg(*storagePath, error.message()));
     }
     job.insert(QStringLiteral("localVideoPath"), video.absoluteFilePath());
     job.insert(QStringLiteral("persistedLocalPath"), video.absoluteFilePath());

@@ -74,9 +74,11 @@ std::optional<cloud::DocumentPath> VideoJob::target() const
 {
     // Missing ids make an invalid path, which fails the job like any other bad input.
     if (jobType == chatType)
-        return cloud::DocumentPath::fromSegments({collection::chatRooms, chatRoomId, collection::messages, messageId});
+        return cloud::DocumentPath::fromSegments(
+            {collection::chatRooms, chatRoomId, collection::messages, messageId});
     if (jobType == galleryType)
-        return cloud::DocumentPath::fromSegments({collection::galleries, albumId, collection::media, mediaId});
+        return cloud::DocumentPath::fromSegments(
+            {collection::galleries, albumId, collection::media, mediaId});
     if (jobType == classVideoType)
         return cloud::DocumentPath::fromSegments({collection::classVideos, videoId});
     return std::nullopt;
@@ -84,8 +86,8 @@ std::optional<cloud::DocumentPath> VideoJob::target() const
 
 bool ProgressThrottle::take(double fraction, qint64 nowMs)
 {
-    if (m_lastMs && nowMs - *m_lastMs <= m_interval.count() && std::abs(fraction - m_lastFraction) <= m_step &&
-        fraction < 1.0)
+    if (m_lastMs && nowMs - *m_lastMs <= m_interval.count() &&
+        std::abs(fraction - m_lastFraction) <= m_step && fraction < 1.0)
         return false;
     m_lastMs = nowMs;
     m_lastFraction = fraction;
@@ -174,7 +176,9 @@ void BackgroundVideoService::processNext()
     m_processing = true;
     VideoJob job = std::move(m_queue.front());
     m_queue.pop_front();
-    log(QStringLiteral("Starting job of type: %1. Queue length is now: %2").arg(job.jobType).arg(m_queue.size()));
+    log(QStringLiteral("Starting job of type: %1. Queue length is now: %2")
+            .arg(job.jobType)
+            .arg(m_queue.size()));
     core::async::startDetached(runJob(std::move(job)), QStringLiteral("BackgroundVideoService"));
 }
 
@@ -201,7 +205,8 @@ QCoro::Task<> BackgroundVideoService::runJob(VideoJob job)
         status = videoStatus::error;
         log(QStringLiteral("[BG_SERVICE] 🔴 ERROR processing %1 video: %2").arg(job.jobType, error));
         try {
-            auto writing = updateStatus(job, videoStatus::error, QStringLiteral("Failed to process video: ") + error);
+            auto writing =
+                updateStatus(job, videoStatus::error, QStringLiteral("Failed to process video: ") + error);
             co_await std::move(writing);
         } catch (...) {
             status.clear();
@@ -320,7 +325,8 @@ QCoro::Task<> BackgroundVideoService::upload(const VideoJob &job, const QString 
         std::rethrow_exception(error);
 }
 
-QCoro::Task<> BackgroundVideoService::updateStatus(const VideoJob &job, const QString &status, const QString &error)
+QCoro::Task<> BackgroundVideoService::updateStatus(const VideoJob &job, const QString &status,
+                                                   const QString &error)
 {
     const std::optional<cloud::DocumentPath> target = job.target();
     if (!target) {
@@ -369,11 +375,12 @@ void BackgroundVideoService::updateProgress(const VideoJob &job, const cloud::Tr
     m_progressWrites.push_back(writeProgress(*target, progress.bytesTransferred, progress.totalBytes));
 }
 
-QCoro::Task<> BackgroundVideoService::writeProgress(cloud::DocumentPath target, qint64 transferred, qint64 total)
+QCoro::Task<> BackgroundVideoService::writeProgress(cloud::DocumentPath target, qint64 transferred,
+                                                    qint64 total)
 {
     try {
-        auto writing = m_documents.update(
-            target, {{bytesTransferredField, std::int64_t(transferred)}, {totalBytesField, std::int64_t(total)}});
+        auto writing = m_documents.update(target, {{bytesTransferredField, std::int64_t(transferred)},
+                                                   {totalBytesField, std::int64_t(total)}});
         co_await std::move(writing);
     } catch (...) {
         // A missed progress report is no reason to fail the upload.

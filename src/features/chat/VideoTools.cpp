@@ -46,9 +46,10 @@ QCoro::Task<> runFfmpeg(QStringList arguments)
     const QString program = ffmpegProgram();
     const QStringList common{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
                              QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")};
-    const bool started =
-        co_await qCoro(process).start(program, common + arguments, QIODevice::ReadOnly, std::chrono::seconds(30));
-    if (!started)
+    process.start(program, common + arguments, QIODevice::ReadOnly);
+    // Blocks only until the program is executed, which is immediate; QCoro's start would wait out
+    // its whole timeout for a program that cannot run.
+    if (!process.waitForStarted(30'000))
         throw failure(QStringLiteral("Cannot run \"%1\" (%2); install the ffmpeg package.")
                           .arg(program, process.errorString()));
     co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
@@ -161,17 +162,15 @@ QCoro::Task<QString> FfmpegThumbnailMaker::makeThumbnail(ThumbnailRequest reques
     if (!QFileInfo(request.videoPath).isFile())
         throw failure(QStringLiteral("The video \"%1\" does not exist.").arg(request.videoPath));
     const QString output = reserveOutput(m_outputFolder, QStringLiteral("orvella-thumbnail-XXXXXX.webp"));
-    QStringList arguments{QStringLiteral("-ss"),
-                          QString::number(request.timeMs / 1000.0, 'f', 3),
-                          QStringLiteral("-i"),
-                          localFile(request.videoPath),
-                          QStringLiteral("-frames:v"),
-                          QStringLiteral("1")};
+    QStringList arguments{QStringLiteral("-ss"),       QString::number(request.timeMs / 1000.0, 'f', 3),
+                          QStringLiteral("-i"),        localFile(request.videoPath),
+                          QStringLiteral("-frames:v"), QStringLiteral("1")};
     if (request.maxHeight > 0)
         arguments << QStringLiteral("-vf")
                   << QStringLiteral("scale=w=-2:h='min(%1,ih)'").arg(request.maxHeight);
     arguments << QStringLiteral("-c:v") << QStringLiteral("libwebp") << QStringLiteral("-quality")
-              << QString::number(request.quality) << QStringLiteral("-f") << QStringLiteral("webp") << localFile(output);
+              << QString::number(request.quality) << QStringLiteral("-f") << QStringLiteral("webp")
+              << localFile(output);
     try {
         auto running = runFfmpeg(arguments);
         co_await std::move(running);
