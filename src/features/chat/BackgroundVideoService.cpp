@@ -113,6 +113,7 @@ void BackgroundVideoService::start()
         return;
     m_started = true;
     log(QStringLiteral("Unified Background Service Started"));
+    log(QStringLiteral("Background Isolate Started."));
 }
 
 void BackgroundVideoService::handleEvent(const QString &event, const std::optional<QVariantMap> &data)
@@ -193,8 +194,12 @@ QCoro::Task<> BackgroundVideoService::runJob(VideoJob job)
     } catch (...) {
         error = core::async::describe(std::current_exception());
     }
-    if (!guard)
-        co_return; // the compressed file is left to the temporary folder
+    if (!guard) {
+        // The upload has ended either way, so the file can go.
+        if (compressed)
+            QFile::remove(*compressed);
+        co_return;
+    }
     // Progress still on its way must not land after the final status, nor after the job.
     auto settling = settleProgressWrites();
     co_await std::move(settling);
@@ -280,7 +285,8 @@ QCoro::Task<> BackgroundVideoService::process(VideoJob job, std::optional<QStrin
 
 QCoro::Task<> BackgroundVideoService::upload(const VideoJob &job, const QString &file)
 {
-    const Guard guard(this);
+    // The storage outlives the service; a late upload is removed even if the service went meanwhile.
+    cloud::ObjectStorage &storage = m_storage;
     const std::chrono::milliseconds limit = m_options.uploadLimit;
     cloud::UploadCancellation cancellation;
     bool timedOut = false;
@@ -295,7 +301,7 @@ QCoro::Task<> BackgroundVideoService::upload(const VideoJob &job, const QString 
     std::exception_ptr error;
     try {
         QPointer<BackgroundVideoService> self(this);
-        auto transfer = m_storage.putFileCancellable(
+        auto transfer = storage.putFileCancellable(
             job.storagePath, file, QStringLiteral("video/mp4"),
             [self, job](const cloud::TransferProgress &progress) {
                 if (self)
@@ -312,7 +318,7 @@ QCoro::Task<> BackgroundVideoService::upload(const VideoJob &job, const QString 
             // It finished as it was being cancelled: the object must not outlive the failed job,
             // or the backend would still make a video of it.
             try {
-                auto removal = m_storage.remove(job.storagePath);
+                auto removal = storage.remove(job.storagePath);
                 co_await std::move(removal);
             } catch (...) {
                 log(QStringLiteral("[BG_SERVICE] Could not remove the late upload %1: %2")
