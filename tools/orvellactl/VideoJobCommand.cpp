@@ -32,12 +32,14 @@ std::pair<QString, QVariantMap> eventFor(const cloud::DocumentPath &target)
     const QStringList &s = target.segments();
     if (s.size() == 4 && s.at(0) == c::chatRooms && s.at(2) == c::messages)
         return {BackgroundVideoService::chatEvent,
-                {{QStringLiteral("chatRoomId"), s.at(1)}, {QStringLiteral("messageId"), s.at(3)}}};
+                {{features::chat::videoJobKey::chatRoomId, s.at(1)},
+                 {features::chat::videoJobKey::messageId, s.at(3)}}};
     if (s.size() == 4 && s.at(0) == c::galleries && s.at(2) == c::media)
         return {BackgroundVideoService::galleryEvent,
-                {{QStringLiteral("albumId"), s.at(1)}, {QStringLiteral("mediaId"), s.at(3)}}};
+                {{features::chat::videoJobKey::albumId, s.at(1)},
+                 {features::chat::videoJobKey::mediaId, s.at(3)}}};
     if (s.size() == 2 && s.at(0) == c::classVideos)
-        return {BackgroundVideoService::classVideoEvent, {{QStringLiteral("videoId"), s.at(1)}}};
+        return {BackgroundVideoService::classVideoEvent, {{features::chat::videoJobKey::videoId, s.at(1)}}};
     throw CommandError::usage(QStringLiteral("\"%1\" is not a video target: use chat_rooms/ROOM/messages/ID, "
                                              "galleries/ALBUM/media/ID or class_videos/ID.")
                                   .arg(target.toString()));
@@ -69,9 +71,9 @@ QCoro::Task<int> VideoJobCommand::run(QStringList words)
         throw CommandError::usage(
             QStringLiteral("Invalid storage path \"%1\": %2").arg(*storagePath, error.message()));
     }
-    job.insert(QStringLiteral("localVideoPath"), video.absoluteFilePath());
-    job.insert(QStringLiteral("persistedLocalPath"), video.absoluteFilePath());
-    job.insert(QStringLiteral("storagePath"), *storagePath);
+    job.insert(features::chat::videoJobKey::localVideoPath, video.absoluteFilePath());
+    job.insert(features::chat::videoJobKey::persistedLocalPath, video.absoluteFilePath());
+    job.insert(features::chat::videoJobKey::storagePath, *storagePath);
 
     Session session(Session::dataFolderOf(line));
     session.requireFolder();

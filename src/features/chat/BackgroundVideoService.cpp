@@ -25,8 +25,6 @@ namespace {
 const QString chatType = QStringLiteral("chat");
 const QString galleryType = QStringLiteral("gallery");
 const QString classVideoType = QStringLiteral("class_video");
-const QString bytesTransferredField = QStringLiteral("bytesTransferred");
-const QString totalBytesField = QStringLiteral("totalBytes");
 
 void log(const QString &text)
 {
@@ -59,14 +57,14 @@ VideoJob VideoJob::fromMap(const QString &jobType, const QVariantMap &data)
     const auto text = [&data](const QString &key) { return data.value(key).toString(); };
     VideoJob job;
     job.jobType = jobType;
-    job.localVideoPath = text(QStringLiteral("localVideoPath"));
-    job.persistedLocalPath = text(QStringLiteral("persistedLocalPath"));
-    job.storagePath = text(QStringLiteral("storagePath"));
-    job.chatRoomId = text(QStringLiteral("chatRoomId"));
-    job.messageId = text(QStringLiteral("messageId"));
-    job.albumId = text(QStringLiteral("albumId"));
-    job.mediaId = text(QStringLiteral("mediaId"));
-    job.videoId = text(QStringLiteral("videoId"));
+    job.localVideoPath = text(videoJobKey::localVideoPath);
+    job.persistedLocalPath = text(videoJobKey::persistedLocalPath);
+    job.storagePath = text(videoJobKey::storagePath);
+    job.chatRoomId = text(videoJobKey::chatRoomId);
+    job.messageId = text(videoJobKey::messageId);
+    job.albumId = text(videoJobKey::albumId);
+    job.mediaId = text(videoJobKey::mediaId);
+    job.videoId = text(videoJobKey::videoId);
     return job;
 }
 
@@ -385,8 +383,8 @@ QCoro::Task<> BackgroundVideoService::writeProgress(cloud::DocumentPath target, 
                                                     qint64 total)
 {
     try {
-        auto writing = m_documents.update(target, {{bytesTransferredField, std::int64_t(transferred)},
-                                                   {totalBytesField, std::int64_t(total)}});
+        auto writing = m_documents.update(target, {{field::bytesTransferred, std::int64_t(transferred)},
+                                                   {field::totalBytes, std::int64_t(total)}});
         co_await std::move(writing);
     } catch (...) {
         // A missed progress report is no reason to fail the upload.

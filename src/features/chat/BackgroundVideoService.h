@@ -20,6 +20,18 @@ class DocumentStore;
 
 namespace orvella::features::chat {
 
+// The keys of a job's event data.
+namespace videoJobKey {
+inline const QString localVideoPath = QStringLiteral("localVideoPath");
+inline const QString persistedLocalPath = QStringLiteral("persistedLocalPath");
+inline const QString storagePath = QStringLiteral("storagePath");
+inline const QString chatRoomId = QStringLiteral("chatRoomId");
+inline const QString messageId = QStringLiteral("messageId");
+inline const QString albumId = QStringLiteral("albumId");
+inline const QString mediaId = QStringLiteral("mediaId");
+inline const QString videoId = QStringLiteral("videoId");
+} // namespace videoJobKey
+
 // One video to compress and upload, as the other clients send it, with its kind set from the event.
 struct VideoJob {
     QString jobType; // "chat", "gallery" or "class_video"
