@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "InterruptWatcher.h"
 #include "JsonValues.h"
 #include "Session.h"
 #include "cloud/CloudError.h"
@@ -89,6 +90,12 @@ QCoro::Task<int> VideoJobCommand::run(QStringList words)
     BackgroundVideoService service(*services.documents, *services.storage, compressor, thumbnails, {});
     QElapsedTimer clock;
     clock.start();
+    // Ctrl+C lets the job under way end with its status and clean-up, as a stopped service does.
+    InterruptWatcher watcher;
+    QObject::connect(&watcher, &InterruptWatcher::interrupted, &service, [&service] {
+        Console::error(QStringLiteral("Stopping once the job under way has ended."));
+        service.stopService();
+    });
     service.start();
     service.handleEvent(event, job);
     co_await service.waitUntilIdle();
