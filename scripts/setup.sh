@@ -8,7 +8,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev librlottie-dev
   libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-core xvfb xauth ccache clang-format poppler-utils
+  fonts-noto-core xvfb xauth ccache clang-format poppler-utils ffmpeg
 )
 
 missing=()

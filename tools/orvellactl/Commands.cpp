@@ -8,6 +8,7 @@
 #include "SeedDemoCommand.h"
 #include "TasksCommand.h"
 #include "TransferCommand.h"
+#include "VideoJobCommand.h"
 #include "cloud/CloudError.h"
 
 namespace orvella::tools {
@@ -22,8 +23,10 @@ QString Commands::usage()
                "  %1\n"
                "  %2\n"
                "  %3\n"
-               "  %4\n")
-        .arg(DocsCommand::usage(), TransferCommand::usage(), AccountsCommand::usage(), TasksCommand::usage());
+               "  %4\n"
+               "  %5\n")
+        .arg(DocsCommand::usage(), TransferCommand::usage(), AccountsCommand::usage(), TasksCommand::usage(),
+             VideoJobCommand::usage());
 }
 
 QCoro::Task<int> Commands::run(QStringList arguments)
@@ -50,6 +53,8 @@ QCoro::Task<int> Commands::run(QStringList arguments)
             co_return co_await AccountsCommand::run(arguments);
         if (command == QStringLiteral("process-tasks"))
             co_return co_await TasksCommand::runProcessor(arguments);
+        if (command == QStringLiteral("video-job"))
+            co_return co_await VideoJobCommand::run(arguments);
         if (command == QStringLiteral("tasks"))
             co_return co_await TasksCommand::runList(arguments);
         throw CommandError::usage(QStringLiteral("Unknown command \"%1\".\n%2").arg(command, usage()));

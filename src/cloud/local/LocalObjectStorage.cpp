@@ -81,6 +81,7 @@ struct LocalObjectStorage::Upload {
     std::unique_ptr<QSaveFile> target;
     qint64 total = 0;
     qint64 written = 0;
+    UploadCancellation cancellation;
 };
 
 std::unique_ptr<LocalObjectStorage> LocalObjectStorage::open(LocalStorageOptions options)
@@ -123,6 +124,16 @@ QCoro::Task<> LocalObjectStorage::putFile(QString path, QString localFileName, Q
     co_await upload(std::move(path), std::move(job), std::move(onProgress));
 }
 
+QCoro::Task<> LocalObjectStorage::putFileCancellable(QString path, QString localFileName, QString,
+                                                     ProgressHandler onProgress,
+                                                     UploadCancellation cancellation)
+{
+    auto job = std::make_shared<Upload>();
+    job->sourceName = std::move(localFileName);
+    job->cancellation = std::move(cancellation);
+    co_await upload(std::move(path), std::move(job), std::move(onProgress));
+}
+
 QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> job,
                                          ProgressHandler onProgress)
 {
@@ -161,10 +172,18 @@ QCoro::Task<> LocalObjectStorage::upload(QString path, std::shared_ptr<Upload> j
                 bool finished = false;
                 ~Done()
                 {
-                    if (finished || std::uncaught_exceptions() > 0)
+                    if (upload.target && (finished || std::uncaught_exceptions() > 0))
                         upload.inFlight->remove(upload.target->fileName());
                 }
             } done{*job};
+            if (job->cancellation.isCancelled()) {
+                // Closed here, so that the caller may delete the file as soon as it hears of it.
+                job->inFlight->remove(job->target->fileName());
+                job->target->cancelWriting();
+                job->target.reset();
+                job->source.reset();
+                throw CloudError(ErrorCode::Cancelled, QStringLiteral("The upload was cancelled."));
+            }
             const qint64 wanted = std::min(chunkSize, job->total - job->written);
             const QByteArray chunk =
                 job->source ? job->source->read(wanted) : job->data.mid(job->written, wanted);

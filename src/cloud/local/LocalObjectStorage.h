@@ -31,6 +31,9 @@ public:
                           ProgressHandler onProgress) override;
     QCoro::Task<> putFile(QString path, QString localFileName, QString contentType,
                           ProgressHandler onProgress) override;
+    // Stops before the next chunk once cancelled, dropping the unfinished object.
+    QCoro::Task<> putFileCancellable(QString path, QString localFileName, QString contentType,
+                                     ProgressHandler onProgress, UploadCancellation cancellation) override;
     QCoro::Task<QString> downloadUrl(QString path) override;
     QCoro::Task<QByteArray> getData(QString path) override;
     QCoro::Task<> remove(QString path) override;

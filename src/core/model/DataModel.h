@@ -110,6 +110,8 @@ inline const QString chatEnableTime = QStringLiteral("chatEnableTime");
 inline const QString errorMessage = QStringLiteral("errorMessage");
 inline const QString localThumbnailPath = QStringLiteral("localThumbnailPath");
 inline const QString storagePath = QStringLiteral("storagePath");
+inline const QString bytesTransferred = QStringLiteral("bytesTransferred");
+inline const QString totalBytes = QStringLiteral("totalBytes");
 // task requests
 inline const QString taskType = QStringLiteral("taskType");
 inline const QString schoolName = QStringLiteral("schoolName");

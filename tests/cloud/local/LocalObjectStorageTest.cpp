@@ -268,3 +268,41 @@ TEST_F(LocalObjectStorageTest, AnUploadUnderWayIsNoObjectYetAndOutlivesTheStorag
         QDir(storageFolder() + QStringLiteral("/school_uploads/ABC")).entryList(QDir::Files | QDir::Hidden),
         (QStringList{QStringLiteral("second.bin"), QStringLiteral("video.mp4")}));
 }
+
+TEST_F(LocalObjectStorageTest, ACancelledUploadStopsBeforeItsNextChunkAndLeavesNoObject)
+{
+    ObjectStorage &s = storage(1024);
+    const QString sourceFile = m_dir.filePath(QStringLiteral("video.mp4"));
+    {
+        QFile f(sourceFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pattern(64 * 1024));
+    }
+    const QString path = QStringLiteral("videos/v.mp4");
+    UploadCancellation cancellation;
+    int reports = 0;
+    auto upload = s.putFileCancellable(
+        path, sourceFile, QString(),
+        [&](const TransferProgress &) {
+            if (++reports == 2)
+                cancellation.cancel();
+        },
+        cancellation);
+    EXPECT_EQ(awaitedCode(std::move(upload)), QStringLiteral("cancelled"));
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(awaitedCode(s.getData(path)), QStringLiteral("not-found"));
+    EXPECT_TRUE(await(s.list(QString())).isEmpty());
+    EXPECT_EQ(QDir(storageFolder() + QStringLiteral("/videos")).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
+    // The source is closed by then: removing it is what the caller does next.
+    EXPECT_TRUE(QFile::remove(sourceFile));
+
+    // Not cancelled, it is a plain upload.
+    {
+        QFile f(sourceFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pattern(4 * 1024));
+    }
+    await(s.putFileCancellable(path, sourceFile, QString(), {}, UploadCancellation()));
+    EXPECT_EQ(await(s.getData(path)), pattern(4 * 1024));
+}
