@@ -64,6 +64,23 @@ QCoro::Task<> runFfmpeg(QStringList arguments)
     }
 }
 
+// Runs ffmpeg to write `output`: true when it wrote something. A failed or empty output file is
+// never left behind.
+QCoro::Task<bool> runFfmpegInto(QStringList arguments, QString output)
+{
+    try {
+        auto running = runFfmpeg(arguments);
+        co_await std::move(running);
+    } catch (...) {
+        QFile::remove(output);
+        throw;
+    }
+    if (QFileInfo(output).size() > 0)
+        co_return true;
+    QFile::remove(output);
+    co_return false;
+}
+
 // The largest frame of each preset; other presets keep the video's size.
 std::optional<std::pair<int, int>> presetSize(int preset)
 {
@@ -139,17 +156,9 @@ QCoro::Task<std::optional<QString>> FfmpegVideoCompressor::compress(VideoCompres
     arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
               << QStringLiteral("mp4") << localFile(output);
 
-    try {
-        auto running = runFfmpeg(arguments);
-        co_await std::move(running);
-    } catch (...) {
-        QFile::remove(output);
-        throw;
-    }
-    if (QFileInfo(output).size() == 0) {
-        QFile::remove(output);
+    auto running = runFfmpegInto(arguments, output);
+    if (!co_await std::move(running))
         co_return std::nullopt;
-    }
     if (request.deleteSource)
         QFile::remove(request.path);
     co_return output;
@@ -171,17 +180,9 @@ QCoro::Task<QString> FfmpegThumbnailMaker::makeThumbnail(ThumbnailRequest reques
     arguments << QStringLiteral("-c:v") << QStringLiteral("libwebp") << QStringLiteral("-quality")
               << QString::number(request.quality) << QStringLiteral("-f") << QStringLiteral("webp")
               << localFile(output);
-    try {
-        auto running = runFfmpeg(arguments);
-        co_await std::move(running);
-    } catch (...) {
-        QFile::remove(output);
-        throw;
-    }
-    if (QFileInfo(output).size() == 0) {
-        QFile::remove(output);
+    auto running = runFfmpegInto(arguments, output);
+    if (!co_await std::move(running))
         throw failure(QStringLiteral("ffmpeg made no thumbnail of \"%1\".").arg(request.videoPath));
-    }
     co_return output;
 }
 
