@@ -38,6 +38,14 @@ IconName iconOf(MessageKind kind)
 
 } // namespace
 
+void showMessageSoon(QWidget *anyWidgetInWindow, std::function<QString()> text, MessageKind kind,
+                     std::chrono::milliseconds duration)
+{
+    QTimer::singleShot(0, anyWidgetInWindow, [anyWidgetInWindow, text = std::move(text), kind, duration] {
+        showMessage(anyWidgetInWindow, text(), kind, duration);
+    });
+}
+
 void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind,
                  std::chrono::milliseconds duration)
 {

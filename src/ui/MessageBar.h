@@ -26,6 +26,11 @@ struct MessageAction {
 // already waiting there.
 void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind,
                  std::chrono::milliseconds duration = std::chrono::seconds(4));
+
+// The same once the current frame is drawn: a page that reports while it is being built has no
+// window yet. The text is taken then, in the language of that moment.
+void showMessageSoon(QWidget *anyWidgetInWindow, std::function<QString()> text, MessageKind kind,
+                     std::chrono::milliseconds duration = std::chrono::seconds(4));
 void showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind,
                  std::chrono::milliseconds duration, MessageAction action);
 

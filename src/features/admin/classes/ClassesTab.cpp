@@ -66,9 +66,8 @@ QCoro::Task<> ClassesTab::start()
     if (!m_schoolId) {
         core::log::line(
             QStringLiteral("CRITICAL ERROR in ClassesTab: School ID is null. Classes will not load."));
-        QTimer::singleShot(0, this, [this] {
-            ui::showMessage(this, m_texts->text(texts::classesSchoolIdMissing), ui::MessageKind::Failure);
-        });
+        ui::showMessageSoon(
+            this, [this] { return m_texts->text(texts::classesSchoolIdMissing); }, ui::MessageKind::Failure);
         m_loading = false;
         redraw();
         co_return;

@@ -18,7 +18,6 @@
 #include "ui/TextBinder.h"
 
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::classes {
@@ -67,9 +66,8 @@ void SubjectsTab::start()
 {
     m_schoolId = m_scope.schoolContext.schoolId();
     if (!m_schoolId) {
-        QTimer::singleShot(0, this, [this] {
-            ui::showMessage(this, m_texts->text(texts::subjectsSchoolIdMissing), ui::MessageKind::Failure);
-        });
+        ui::showMessageSoon(
+            this, [this] { return m_texts->text(texts::subjectsSchoolIdMissing); }, ui::MessageKind::Failure);
     } else {
         const cloud::Query query = cloud::Query(subjectsCollection())
                                        .where(model::field::schoolId, cloud::FilterOp::Equal, *m_schoolId)

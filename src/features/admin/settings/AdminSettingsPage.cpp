@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -150,10 +149,9 @@ QCoro::Task<> AdminSettingsPage::start()
     if (!schoolId) {
         core::log::line(QStringLiteral(
             "CRITICAL ERROR in AdminSettingsPage: School ID is null. Settings management will be disabled."));
-        QTimer::singleShot(0, this, [this] {
-            ui::showMessage(this, m_texts->text(texts::schoolIdMissing), ui::MessageKind::Failure,
-                            std::chrono::seconds(10));
-        });
+        ui::showMessageSoon(
+            this, [this] { return m_texts->text(texts::schoolIdMissing); }, ui::MessageKind::Failure,
+            std::chrono::seconds(10));
         m_started = true;
         m_session->finishStart(false, false);
         co_return;

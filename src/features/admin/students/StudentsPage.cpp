@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::students {
@@ -135,10 +134,9 @@ QCoro::Task<> StudentsPage::start()
     if (!m_schoolId) {
         core::log::line(QStringLiteral(
             "CRITICAL ERROR in StudentsPage: School ID is null. Student management will be disabled."));
-        QTimer::singleShot(0, this, [this] {
-            ui::showMessage(this, m_texts->text(texts::schoolIdMissing), ui::MessageKind::Failure,
-                            std::chrono::seconds(10));
-        });
+        ui::showMessageSoon(
+            this, [this] { return m_texts->text(texts::schoolIdMissing); }, ui::MessageKind::Failure,
+            std::chrono::seconds(10));
         m_schoolIdValid = false;
         m_loading = false;
         redraw();

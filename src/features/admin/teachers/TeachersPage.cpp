@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::teachers {
@@ -43,11 +42,9 @@ TeachersPage::TeachersPage(AdminScope &scope, QWidget *parent)
     ui::Theme::setTextRole(unavailable, "error");
     m_texts->bind(unavailable, texts::unavailable);
     layout->addWidget(unavailable);
-    // After the first frame, so that the bar finds the page's window.
-    QTimer::singleShot(0, this, [this] {
-        ui::showMessage(this, m_texts->text(texts::schoolIdMissing), ui::MessageKind::Failure,
-                        std::chrono::seconds(10));
-    });
+    ui::showMessageSoon(
+        this, [this] { return m_texts->text(texts::schoolIdMissing); }, ui::MessageKind::Failure,
+        std::chrono::seconds(10));
 }
 
 TeachersPage::~TeachersPage() = default;

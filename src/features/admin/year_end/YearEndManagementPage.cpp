@@ -17,7 +17,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvella::features::admin::year_end {
@@ -111,10 +110,9 @@ QCoro::Task<> YearEndManagementPage::start()
     if (!schoolId) {
         core::log::line(QStringLiteral(
             "CRITICAL ERROR in YearEndManagementPage: School ID is null. Features will be disabled."));
-        QTimer::singleShot(0, this, [this] {
-            ui::showMessage(this, m_texts->text(texts::schoolIdMissing), ui::MessageKind::Failure,
-                            std::chrono::seconds(10));
-        });
+        ui::showMessageSoon(
+            this, [this] { return m_texts->text(texts::schoolIdMissing); }, ui::MessageKind::Failure,
+            std::chrono::seconds(10));
         m_schoolIdValid = false;
         m_loading = false;
         redraw();
