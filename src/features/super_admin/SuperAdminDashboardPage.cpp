@@ -41,6 +41,7 @@ SuperAdminDashboardPage::SuperAdminDashboardPage(AppContext &context, QWidget *p
     signOut->setText(text(texts::signOut));
     signOut->setToolTip(text(texts::signOut));
     signOut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    signOut->setAutoRaise(true);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->addWidget(m_back);
     barLayout->addWidget(m_title, 1);
