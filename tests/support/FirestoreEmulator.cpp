@@ -23,7 +23,7 @@ namespace {
 // Runs the emulator in a process group of its own and, when stdin reaches its end (we closed it,
 // or we died), stops that whole group: politely first, then for sure.
 constexpr auto keeperScript = R"sh(
-setsid "$1" start --host=127.0.0.1 --port="$2" </dev/null &
+setsid "$1" start --host=127.0.0.1 --port="$2" "${@:3}" </dev/null &
 emulator=$!
 read -r _ || :
 kill -TERM -- "-$emulator" 2>/dev/null || kill -TERM "$emulator" 2>/dev/null
@@ -127,9 +127,11 @@ void FirestoreEmulator::start(std::chrono::seconds timeout)
     clock.start();
     m_port = freeLoopbackPort();
     m_process.setProgram(QStringLiteral("/bin/bash")); // dash's kill knows no process groups
-    m_process.setArguments({QStringLiteral("-c"), QString::fromLatin1(keeperScript),
-                            QStringLiteral("firestore-emulator-keeper"), m_executable,
-                            QString::number(m_port)});
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(keeperScript),
+                          QStringLiteral("firestore-emulator-keeper"), m_executable, QString::number(m_port)};
+    if (!m_rulesFile.isEmpty())
+        arguments << QStringLiteral("--rules=%1").arg(m_rulesFile);
+    m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_logDir.filePath(QStringLiteral("emulator.log")));
     // Out of our process group, so that a runner that kills our group leaves the keeper alive

@@ -23,6 +23,9 @@ public:
     FirestoreEmulator(const FirestoreEmulator &) = delete;
     FirestoreEmulator &operator=(const FirestoreEmulator &) = delete;
 
+    // Security rules to enforce from the next start on; without them every request is allowed.
+    void setRulesFile(const QString &path) { m_rulesFile = path; }
+
     // Starts it and waits until it answers. Throws std::runtime_error, with the end of its log,
     // when it does not start within the timeout.
     void start(std::chrono::seconds timeout = std::chrono::seconds(60));
@@ -45,6 +48,7 @@ private:
     QString logTail() const;
 
     QString m_executable;
+    QString m_rulesFile;
     QTemporaryDir m_logDir;
     QProcess m_process;
     quint16 m_port = 0;
