@@ -3,6 +3,9 @@
 #include "DocumentStore.h"
 #include "Transaction.h"
 
+#include <QTimer>
+#include <memory>
+
 namespace orvella::cloud {
 
 // Passes every operation to another store: the base of decorators that count, delay or refuse some
@@ -39,6 +42,18 @@ public:
                                         ErrorHandler onError) override
     {
         return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
+    }
+
+    // A listener that fails as a real one does: `error` arrives on a later turn of the event
+    // loop, and not at all once the registration is dropped.
+    static ListenerRegistration failLater(ErrorHandler onError, CloudError error)
+    {
+        auto alive = std::make_shared<bool>(true);
+        QTimer::singleShot(0, [alive, onError = std::move(onError), error = std::move(error)] {
+            if (*alive)
+                onError(error);
+        });
+        return ListenerRegistration([alive] { *alive = false; });
     }
 
 protected:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud/CloudError.h"
+#include "cloud/ForwardingDocumentStore.h"
 #include "cloud/Timestamp.h"
 #include "cloud/WriteBatch.h"
 #include "core/async/BlockingWait.h"
@@ -31,6 +33,24 @@ class SuperAdminDashboardPage;
 namespace orvella::tools {
 
 // Helpers shared by the renderer and the sections' scenes.
+
+// The real store, except that every live query fails as one without its composite index does,
+// with `message` as the store's explanation.
+class MissingIndexStore final : public cloud::ForwardingDocumentStore {
+public:
+    MissingIndexStore(cloud::DocumentStore &inner, QString message)
+        : ForwardingDocumentStore(inner), m_message(std::move(message))
+    {
+    }
+    cloud::ListenerRegistration listenQuery(cloud::Query, cloud::QuerySnapshotHandler,
+                                            cloud::ErrorHandler onError) override
+    {
+        return failLater(std::move(onError), cloud::CloudError::failedPrecondition(m_message));
+    }
+
+private:
+    QString m_message;
+};
 
 template <typename T> T run(QCoro::Task<T> &&task)
 {

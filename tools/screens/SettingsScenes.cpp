@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -69,52 +68,6 @@ QByteArray scenePicture(int index)
     image.save(&buffer, "JPEG", 85);
     return jpeg;
 }
-
-// The live list of administrators fails as a query without its index does; the rest is the real
-// store.
-class MissingIndexStore final : public cloud::DocumentStore {
-public:
-    explicit MissingIndexStore(cloud::DocumentStore &inner) : m_inner(inner) {}
-
-    QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
-    {
-        return m_inner.getDocument(std::move(path));
-    }
-    QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
-    {
-        return m_inner.getQuery(std::move(query));
-    }
-    QCoro::Task<std::int64_t> count(cloud::Query query) override { return m_inner.count(std::move(query)); }
-    QCoro::Task<> commit(cloud::WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
-    QCoro::Task<> runTransaction(cloud::TransactionBody body, int maxAttempts) override
-    {
-        return m_inner.runTransaction(std::move(body), maxAttempts);
-    }
-    cloud::ListenerRegistration listenDocument(cloud::DocumentPath path,
-                                               cloud::DocumentSnapshotHandler onNext,
-                                               cloud::ErrorHandler onError) override
-    {
-        return m_inner.listenDocument(std::move(path), std::move(onNext), std::move(onError));
-    }
-    cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler,
-                                            cloud::ErrorHandler onError) override
-    {
-        auto alive = std::make_shared<bool>(true);
-        const QString message =
-            QStringLiteral(
-                "The query requires an index. You can create it here: "
-                "https://console.firebase.google.com/project/orvella/firestore/indexes?create_composite=") +
-            query.collection().id();
-        QTimer::singleShot(50, [alive, message, onError = std::move(onError)] {
-            if (*alive)
-                onError(cloud::CloudError::failedPrecondition(message));
-        });
-        return cloud::ListenerRegistration([alive] { *alive = false; });
-    }
-
-private:
-    cloud::DocumentStore &m_inner;
-};
 
 void scrollTo(AdminSettingsPage *page, QWidget *section)
 {
@@ -210,7 +163,11 @@ void renderSettingsScenes(const Scene &scene)
     scene.save(QStringLiteral("44_settings_view"), nullptr);
 
     // The index error shows in the list's place; a page of its own over a store whose list fails.
-    MissingIndexStore failing(*scene.context.store);
+    // The administrators' list is a query on users.
+    MissingIndexStore failing(*scene.context.store,
+                              QStringLiteral("The query requires an index. You can create it here: "
+                                             "https://console.firebase.google.com/project/orvella/firestore/"
+                                             "indexes?create_composite=users"));
     features::AppContext context = scene.context;
     context.store = &failing;
     core::SchoolDataService schoolData(failing);

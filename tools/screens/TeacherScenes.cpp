@@ -14,7 +14,6 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 namespace orvella::tools {
@@ -24,23 +23,6 @@ namespace {
 using features::admin::teachers::TeachersPage;
 
 constexpr int teachersSection = 3;
-
-// The real store, except that live queries fail as a project without the teachers' index does.
-class MissingIndexStore final : public cloud::ForwardingDocumentStore {
-public:
-    using ForwardingDocumentStore::ForwardingDocumentStore;
-    cloud::ListenerRegistration listenQuery(cloud::Query, cloud::QuerySnapshotHandler,
-                                            cloud::ErrorHandler onError) override
-    {
-        auto alive = std::make_shared<bool>(true);
-        QTimer::singleShot(0, [alive, onError] {
-            if (*alive)
-                onError(cloud::CloudError::failedPrecondition(QStringLiteral(
-                    "The query requires an index: users (role ASC, schoolId ASC, fullName ASC).")));
-        });
-        return cloud::ListenerRegistration([alive] { *alive = false; });
-    }
-};
 
 TeachersPage *openTeachers(features::admin::AdminPanelPage &panel)
 {
@@ -110,7 +92,8 @@ void renderTeacherScenes(const Scene &scene)
 
     // A project without the teachers' index: the page as the administrator would meet it.
     cloud::DocumentStore *real = scene.context.store;
-    MissingIndexStore failing(*real);
+    MissingIndexStore failing(
+        *real, QStringLiteral("The query requires an index: users (role ASC, schoolId ASC, fullName ASC)."));
     scene.context.store = &failing;
     panel.selectSection(0);
     panel.selectSection(teachersSection);

@@ -17,4 +17,9 @@ UserRecord UserRecord::fromSnapshot(const cloud::DocumentSnapshot &document)
             document.value(field::isModerator).toBool()};
 }
 
+bool looksLikeEmailAddress(const QString &email)
+{
+    return email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'));
+}
+
 } // namespace orvella::model

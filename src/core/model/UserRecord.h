@@ -19,4 +19,8 @@ struct UserRecord {
     static UserRecord fromSnapshot(const cloud::DocumentSnapshot &document);
 };
 
+// What a school's account dialogs ask of an e-mail address before they request an account: an "@"
+// and a "." somewhere in it. The backend checks the address itself.
+bool looksLikeEmailAddress(const QString &email);
+
 } // namespace orvella::model

@@ -37,7 +37,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -82,13 +81,7 @@ public:
     {
         if (!listError)
             return inner().listenQuery(std::move(query), std::move(onNext), std::move(onError));
-        // Like a real listener, the error arrives later and not after the registration is dropped.
-        auto alive = std::make_shared<bool>(true);
-        QTimer::singleShot(0, [alive, error = *listError, onError = std::move(onError)] {
-            if (*alive)
-                onError(error);
-        });
-        return cloud::ListenerRegistration([alive] { *alive = false; });
+        return failLater(std::move(onError), *listError);
     }
 };
 

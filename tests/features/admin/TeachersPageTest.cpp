@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace orvella;
@@ -40,12 +39,7 @@ public:
     cloud::ListenerRegistration listenQuery(cloud::Query, cloud::QuerySnapshotHandler,
                                             cloud::ErrorHandler onError) override
     {
-        auto alive = std::make_shared<bool>(true);
-        QTimer::singleShot(0, [alive, onError, error = m_error] {
-            if (*alive)
-                onError(error);
-        });
-        return cloud::ListenerRegistration([alive] { *alive = false; });
+        return failLater(std::move(onError), m_error);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
+#include "core/model/UserRecord.h"
 #include "core/tasks/TaskRequest.h"
 #include "features/admin/EditModeProvider.h"
 #include "ui/AsyncContent.h"
@@ -97,7 +98,7 @@ void AdminAccountsSection::onError(const cloud::CloudError &error)
 {
     const QString details = error.code() + QStringLiteral(": ") + error.message();
     core::log::line(QStringLiteral(" Firestore Stream Error for Admins List: ") + details);
-    m_indexError = error.code() == QStringLiteral("failed-precondition");
+    m_indexError = error.code() == cloud::ErrorCode::FailedPrecondition;
     m_error = details;
     redraw();
 }
@@ -178,7 +179,7 @@ QCoro::Task<Outcome> AdminAccountsSection::submit(QString name, QString email, Q
         ui::showMessage(this, m_texts->text(texts::enterAllFields), ui::MessageKind::Failure);
         co_return Outcome::Stay;
     }
-    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.'))) {
+    if (!model::looksLikeEmailAddress(email)) {
         ui::showMessage(this, m_texts->text(texts::invalidEmail), ui::MessageKind::Failure);
         co_return Outcome::Stay;
     }

@@ -313,7 +313,8 @@ QCoro::Task<> ModeratorsTab::setModerator(QString teacherId, bool moderator)
                         moderator ? ui::MessageKind::Success : ui::MessageKind::Removal);
         if (moderator)
             m_selected.reset();
-        reload();
+        // The page's callback reads this tab again (with the other tabs); reloading here as well
+        // would read both lists twice.
         m_onTeachersChanged();
     }
     rebuildCards();

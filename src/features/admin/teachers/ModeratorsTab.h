@@ -23,7 +23,8 @@ class TextBinder;
 namespace orvella::features::admin::teachers {
 
 // Which teachers moderate the school's chats. A moderator keeps the teacher role and carries a
-// flag on the account document.
+// flag on the account document. `onTeachersChanged` runs after every change and must read this tab
+// again (the teachers page's does, with its other tabs).
 class ModeratorsTab : public QWidget {
     Q_OBJECT
 public:

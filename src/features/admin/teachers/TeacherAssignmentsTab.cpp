@@ -209,7 +209,10 @@ void TeacherAssignmentsTab::selectTeacher(const QString &teacherId)
         core::log::line(QStringLiteral("Error loading teacher assignments for %1: %2")
                             .arg(teacherId, QStringLiteral("the teacher is not in the list")));
     }
-    fillTeacherBox();
+    {
+        const QSignalBlocker blocker(m_teacherBox);
+        m_teacherBox->setCurrentIndex(m_selected ? m_teacherBox->findData(*m_selected) : -1);
+    }
     rebuildTicks();
     redraw();
 }

@@ -34,12 +34,6 @@ const QString context = QStringLiteral("TeacherListTab");
 // Room below the last card, so that the floating button never covers it.
 constexpr int bottomSpace = 96;
 
-// What every account dialog of the school asks of an address: an "@" and a "." somewhere in it.
-bool looksLikeEmail(const QString &email)
-{
-    return email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'));
-}
-
 cloud::DocumentPath userPath(const QString &uid)
 {
     return cloud::CollectionPath::parse(model::collection::users).document(uid);
@@ -198,7 +192,7 @@ QCoro::Task<TeacherListTab::Outcome> TeacherListTab::requestTeacher(QString name
         ui::showMessage(this, m_texts->text(texts::enterNameAndEmail), ui::MessageKind::Failure);
         co_return Outcome::Stay;
     }
-    if (!looksLikeEmail(email)) {
+    if (!model::looksLikeEmailAddress(email)) {
         ui::showMessage(this, m_texts->text(texts::invalidEmail), ui::MessageKind::Failure);
         co_return Outcome::Stay;
     }
