@@ -8,6 +8,7 @@
 #include "features/admin/teachers/TeachersTexts.h"
 #include "features/admin/year_end/YearEndTexts.h"
 #include "features/auth/AuthTexts.h"
+#include "features/payments/PaymentsTexts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -38,6 +39,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::year_end::texts::all);
     add(orvella::features::admin::reports::texts::all);
     add(orvella::features::admin::settings::texts::all);
+    add(orvella::features::payments::texts::all);
     return texts;
 }
 

@@ -11,6 +11,7 @@
 #include "core/state/UserProvider.h"
 #include "dashboard/AdminDashboardView.h"
 #include "features/auth/AuthService.h"
+#include "features/payments/PaymentManagementPage.h"
 #include "reports/PrintReportsPage.h"
 #include "settings/AdminSettingsPage.h"
 #include "students/StudentsPage.h"
@@ -71,16 +72,13 @@ QWidget *makeSectionPage(int index, AdminScope &scope, QWidget *parent)
         return new students::StudentsPage(scope, parent);
     if (index == 3)
         return new teachers::TeachersPage(scope, parent);
+    if (index == 4)
+        return new payments::PaymentManagementPage(scope, parent);
     if (index == 5)
         return new settings::AdminSettingsPage(scope, parent);
     if (index == 6)
         return new year_end::YearEndManagementPage(scope, parent);
-    if (index == 7)
-        return new reports::PrintReportsPage(scope, parent);
-    // The other sections arrive with their own pages; until then the app bar names them.
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("emptySection%1").arg(index));
-    return page;
+    return new reports::PrintReportsPage(scope, parent); // 7, the last section
 }
 
 constexpr std::chrono::milliseconds transitionTime{400};
