@@ -68,7 +68,8 @@ QString AmountField::formatInput(const QString &edited, const QString &previous)
         return {};
     bool ok = false;
     const qlonglong value = digits.toLongLong(&ok);
-    if (!ok)
+    // Amounts are stored as doubles, which keep whole numbers exactly only up to 2^53.
+    if (!ok || value > AmountField::largestAmount)
         return previous;
     return amountLocale().toString(value);
 }

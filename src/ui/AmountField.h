@@ -11,12 +11,15 @@ QString amountFormat(double amount);
 
 // A text field for money amounts that holds only whole numbers with comma grouping. Whatever the
 // user types or pastes is reduced to its digits 0-9 and written back grouped, cursor at the end;
-// nothing left means an empty field. An edit whose digits exceed a 64-bit whole number is refused
-// and the field keeps its previous text.
+// nothing left means an empty field. An edit whose digits exceed largestAmount is refused and the
+// field keeps its previous text.
 class AmountField : public QLineEdit {
     Q_OBJECT
 public:
     explicit AmountField(QWidget *parent = nullptr);
+
+    // 2^53: the largest whole number a stored double keeps exactly.
+    static constexpr qlonglong largestAmount = 9'007'199'254'740'992LL;
 
     // The text with its commas removed, read as a number; 0 when that is not a number.
     double amountValue() const { return parseAmount(text()); }

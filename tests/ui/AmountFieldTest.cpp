@@ -23,7 +23,7 @@ TEST(AmountFieldTest, TypedAndPastedTextBecomesGroupedDigits)
         {"12.50", "1,250"},
         {"USD 1,500.00", "150,000"},
         {"  42 ", "42"},
-        {"9223372036854775807", "9,223,372,036,854,775,807"},
+        {"9007199254740992", "9,007,199,254,740,992"},
         {"00000000000000000000000012", "12"},
     };
     for (const auto &c : cases) {
@@ -66,15 +66,19 @@ TEST(AmountFieldTest, EditsKeepTheGroupingAndPutTheCursorAtTheEnd)
     EXPECT_EQ(field.amountValue(), 0.0);
 }
 
-TEST(AmountFieldTest, DigitsBeyondA64BitNumberAreRefused)
+TEST(AmountFieldTest, AmountsBeyondTwoToTheFiftyThirdAreRefused)
 {
     AmountField field;
-    QTest::keyClicks(&field, QStringLiteral("9223372036854775807"));
+    QTest::keyClicks(&field, QStringLiteral("9007199254740992"));
+    EXPECT_EQ(field.amountValue(), 9007199254740992.0);
     QTest::keyClicks(&field, QStringLiteral("1"));
-    EXPECT_EQ(field.text(), QStringLiteral("9,223,372,036,854,775,807")) << "the extra digit is refused";
+    EXPECT_EQ(field.text(), QStringLiteral("9,007,199,254,740,992")) << "the extra digit is refused";
 
     QTest::keyClick(&field, Qt::Key_Backspace);
-    EXPECT_EQ(field.text(), QStringLiteral("922,337,203,685,477,580"));
+    EXPECT_EQ(field.text(), QStringLiteral("900,719,925,474,099"));
+    QTest::keyClicks(&field, QStringLiteral("3"));
+    EXPECT_EQ(field.text(), QStringLiteral("900,719,925,474,099"))
+        << "2^53 + 1 is not kept exactly by a double";
 
     AmountField empty;
     empty.insert(QStringLiteral("99999999999999999999"));
