@@ -97,11 +97,18 @@ QUrl RestDocumentStore::url(const QStringList &segments, QLatin1StringView metho
 QCoro::Task<RestDocumentStore::Reply> RestDocumentStore::send(QUrl url, QByteArray body)
 {
     QNetworkRequest request(url);
-    if (m_options.accessToken) {
-        const QString token = m_options.accessToken();
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QString token;
+    if (m_options.idTokens) {
+        const std::weak_ptr<int> alive = m_alive;
+        auto fetching = m_options.idTokens->idToken();
+        token = co_await std::move(fetching);
+        if (alive.expired())
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The request was cancelled."));
+    } else if (m_options.accessToken) {
+        token = m_options.accessToken();
     }
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     const std::chrono::milliseconds timeout = m_options.requestTimeout;
     QNetworkReply *reply = nullptr;
     if (body.isNull()) {

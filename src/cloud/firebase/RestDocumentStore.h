@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdTokenSource.h"
 #include "ResourceNames.h"
 #include "cloud/DocumentStore.h"
 
@@ -20,6 +21,9 @@ struct RestStoreOptions {
     QString databaseId = QStringLiteral("(default)");
     // The OAuth bearer token for each request ("owner" for the emulator); empty sends none.
     std::function<QString()> accessToken;
+    // When set, the signed-in account's ID token is the bearer token instead (awaited per request,
+    // so that it is refreshed in time). It must outlive the store.
+    IdTokenSource *idTokens = nullptr;
     std::chrono::milliseconds requestTimeout{60'000}; // for the whole exchange; then deadline-exceeded
 };
 
