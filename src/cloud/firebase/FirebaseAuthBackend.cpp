@@ -50,7 +50,7 @@ FirebaseAuthBackend::~FirebaseAuthBackend()
 {
     *m_alive = false;
     // Callers waiting for a refresh would otherwise never resume.
-    Q_EMIT refreshSettled(QPrivateSignal{});
+    Q_EMIT refreshSettled();
 }
 
 std::optional<AuthUser> FirebaseAuthBackend::currentUser() const
@@ -231,7 +231,7 @@ QCoro::Task<> FirebaseAuthBackend::refresh()
     m_refreshing = false;
     if (generation != m_generation) {
         // Signed out or into another account meanwhile: this answer belongs to no session.
-        Q_EMIT refreshSettled(QPrivateSignal{});
+        Q_EMIT refreshSettled();
         co_return;
     }
     if (failure) {
@@ -244,7 +244,7 @@ QCoro::Task<> FirebaseAuthBackend::refresh()
             if (!*alive)
                 throw *failure;
         }
-        Q_EMIT refreshSettled(QPrivateSignal{});
+        Q_EMIT refreshSettled();
         if (over)
             Q_EMIT authStateChanged();
         throw *failure;
@@ -255,7 +255,7 @@ QCoro::Task<> FirebaseAuthBackend::refresh()
     const bool rotated = !newRefreshToken.isEmpty() && newRefreshToken != m_session->refreshToken;
     if (rotated)
         m_session->refreshToken = newRefreshToken;
-    Q_EMIT refreshSettled(QPrivateSignal{});
+    Q_EMIT refreshSettled();
     if (rotated) {
         auto saving = tokenStore->save(newRefreshToken);
         co_await std::move(saving);

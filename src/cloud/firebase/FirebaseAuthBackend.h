@@ -55,7 +55,7 @@ public:
 
 Q_SIGNALS:
     // Internal: a refresh ended, either way; the callers that waited for it look again.
-    void refreshSettled(QPrivateSignal);
+    void refreshSettled();
 
 private:
     struct Session {

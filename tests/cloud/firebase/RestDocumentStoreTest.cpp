@@ -152,6 +152,31 @@ TEST(RestDocumentStore, MapsErrorRepliesToCloudErrorCodes)
     }
 }
 
+// The signed-in account's ID token, asked for at each request; signed out, no header at all.
+TEST(RestDocumentStore, SendsTheAccountsIdTokenWhenOneIsSignedIn)
+{
+    class Tokens final : public orvella::cloud::firebase::IdTokenSource {
+    public:
+        QString current;
+        QCoro::Task<QString> idToken() override { co_return current; }
+    } tokens;
+    CannedServer server;
+    RestStoreOptions options;
+    options.baseUrl = server.baseUrl();
+    options.projectId = u"p"_s;
+    options.accessToken = [] { return u"owner"_s; };
+    options.idTokens = &tokens;
+    RestDocumentStore store(std::move(options));
+    server.answer(404, R"({"error":{"code":404,"message":"Document not found.","status":"NOT_FOUND"}})");
+
+    tokens.current = u"id-token-1"_s;
+    await(store.getDocument(DocumentPath::parse(u"c/d"_s)));
+    EXPECT_TRUE(server.lastRequest().contains("\r\nAuthorization: Bearer id-token-1\r\n"));
+    tokens.current.clear();
+    await(store.getDocument(DocumentPath::parse(u"c/d"_s)));
+    EXPECT_FALSE(server.lastRequest().contains("Authorization:")) << server.lastRequest().toStdString();
+}
+
 // A Firestore NOT_FOUND is a missing document; a 404 from anything else is an error.
 TEST(RestDocumentStore, MissingDocumentIsNotAWrongUrl)
 {
