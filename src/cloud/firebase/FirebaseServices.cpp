@@ -51,6 +51,7 @@ CloudServices openFirebaseServices(FirebaseServicesOptions options)
     RestStoreOptions documents;
     documents.projectId = options.projectId;
     documents.idTokens = idTokens;
+    documents.listenerPollInterval = options.listenerPollInterval;
     if (!options.firestoreEmulatorHost.isEmpty())
         documents.baseUrl = QStringLiteral("http://%1").arg(options.firestoreEmulatorHost);
     services.documents = std::make_unique<RestDocumentStore>(std::move(documents));

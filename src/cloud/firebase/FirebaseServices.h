@@ -5,6 +5,7 @@
 #include "cloud/CloudServices.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace orvella::cloud::firebase {
@@ -19,6 +20,8 @@ struct FirebaseServicesOptions {
     QString firestoreEmulatorHost;
     QString storageEmulatorHost;
     std::shared_ptr<RefreshTokenStore> refreshTokens;
+    // Live listeners re-read this often until a streaming Listen takes their place.
+    std::chrono::milliseconds listenerPollInterval{3'000};
     std::shared_ptr<Clock> clock = Clock::system();
 };
 
