@@ -2,7 +2,10 @@
 #include "MemoryRefreshTokens.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/firebase/FirebaseAuthBackend.h"
+#include "cloud/firebase/FirebaseServices.h"
+#include "cloud/firebase/RestDocumentStore.h"
 #include "support/Await.h"
+#include "support/FirestoreEmulator.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -203,4 +206,49 @@ TEST_F(FirebaseAuthEmulator, RefreshRefusedForADisabledAccountSignsOut)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(tokens->token.has_value());
     EXPECT_FALSE(await(backend(tokens)->restoreSession()));
+}
+
+// The whole backend as the application opens it, with the security rules on: the document store
+// reads as the signed-in account (the rules see its ID token), and as nobody once signed out.
+TEST_F(FirebaseAuthEmulator, DocumentsAreReadAsTheSignedInAccountUnderTheRules)
+{
+    if (!orvella::test::FirestoreEmulator::isInstalled())
+        GTEST_SKIP() << "The Firestore emulator is not installed.";
+    orvella::test::FirestoreEmulator firestore;
+    firestore.setRulesFile(QStringLiteral(ORVELLA_SOURCE_DIR "/firestore.rules"));
+    firestore.start();
+
+    const QString operatorUid = emulator->createUser(u"operator@platform.example"_s, password);
+    emulator->createUser(u"stranger@platform.example"_s, password);
+    RestStoreOptions owner;
+    owner.baseUrl = firestore.baseUrl();
+    owner.projectId = AuthEmulator::projectId();
+    owner.accessToken = [] { return u"owner"_s; };
+    await(RestDocumentStore(owner).set(
+        DocumentPath::parse(u"users/"_s + operatorUid),
+        {{u"role"_s, u"superadmin"_s}, {u"email"_s, u"operator@platform.example"_s}}));
+
+    FirebaseServicesOptions options;
+    options.apiKey = u"fake-api-key"_s;
+    options.projectId = AuthEmulator::projectId();
+    options.storageBucket = u"demo-orvella.appspot.com"_s;
+    options.appId = u"1:1:web:1"_s;
+    options.authEmulatorHost = emulator->host();
+    options.firestoreEmulatorHost = firestore.baseUrl().mid(7); // without "http://"
+    options.refreshTokens = tokens;
+    CloudServices services = openFirebaseServices(std::move(options));
+    const DocumentPath profile = DocumentPath::parse(u"users/"_s + operatorUid);
+
+    EXPECT_EQ(errorCode(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
+    await(services.auth->signIn(u"operator@platform.example"_s, password));
+    const DocumentSnapshot read = await(services.documents->getDocument(profile));
+    EXPECT_TRUE(read.exists());
+    EXPECT_EQ(read.value(u"role"_s), Value(u"superadmin"_s));
+
+    // An account without a profile reads nothing, not even that profile.
+    await(services.auth->signOut());
+    await(services.auth->signIn(u"stranger@platform.example"_s, password));
+    EXPECT_EQ(errorCode(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
+    await(services.auth->signOut());
+    EXPECT_EQ(errorCode(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
 }
