@@ -19,6 +19,7 @@
 #include "ui/Chip.h"
 #include "ui/FloatingActionButton.h"
 #include "ui/Icons.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/MessageBar.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
@@ -239,6 +240,7 @@ void PaymentReportsView::drawRows()
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
+        ui::alignWithLayout(name);
         auto *detail =
             new QLabel(t(texts::rowLine)
                            .arg(t.isolate(row.className), t.isolate(ui::amountFormat(row.totalPaid)),
@@ -246,6 +248,7 @@ void PaymentReportsView::drawRows()
                        line);
         detail->setObjectName(QStringLiteral("reportRowDetail"));
         detail->setWordWrap(true);
+        ui::alignWithLayout(detail);
         auto *chip = new ui::Chip(t(statusText(row.status)), line);
         chip->setObjectName(QStringLiteral("reportRowStatus"));
         chip->setStyleSheet(QStringLiteral("orvella--ui--Chip { background: %1; border-color: %1; } "
