@@ -2,8 +2,8 @@
 // on the local store, and printing the list of a class of 500; each beside its baseline (the
 // store's own batch of the same writes; the same table written as plain text), in one run.
 
-#include "cloud/IndexDefinitions.h"
 #include "cloud/local/LocalDocumentStore.h"
+#include "common/LargeSchool.h"
 #include "core/model/DataModel.h"
 #include "features/admin/reports/StudentListPdf.h"
 #include "features/admin/year_end/ClassMove.h"
@@ -26,75 +26,19 @@ namespace field = model::field;
 
 namespace {
 
-const QString schoolId = QStringLiteral("BEN");
-constexpr int batchLimit = 500;
+using bench::Figure;
+using bench::milliseconds;
+const QString &schoolId = bench::benchSchoolId;
 
 QString classId(int index)
 {
-    return QStringLiteral("bench-class-%1").arg(index, 4, 10, QLatin1Char('0'));
+    return bench::benchClassId(index);
 }
-
-QList<cloud::CompositeIndex> loadIndexes()
-{
-    QFile file(QStringLiteral(":/cloud/firestore.indexes.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the built-in firestore.indexes.json is missing");
-    return cloud::parseIndexDefinitions(file.readAll());
-}
-
-const QStringList givenNames{QStringLiteral("بلال"),  QStringLiteral("ڕێژنە"), QStringLiteral("Aso"),
-                             QStringLiteral("هەڤاڵ"), QStringLiteral("سلام"),  QStringLiteral("Darya"),
-                             QStringLiteral("ئاوات"), QStringLiteral("نور")};
 
 QString nameOf(int i)
 {
-    return givenNames.at(i % givenNames.size()) + QLatin1Char(' ') + QString::number(i);
+    return bench::benchStudentName(i);
 }
-
-// `students` active students in classes of `classSize`, written in batches of 500.
-void seed(cloud::DocumentStore &store, int students, int classSize)
-{
-    const auto path = cloud::CollectionPath::parse(model::collection::students);
-    cloud::WriteBatch batch;
-    for (int i = 0; i < students; ++i) {
-        const int classIndex = i / classSize;
-        batch.set(path.document(QStringLiteral("bench-student-%1").arg(i, 7, 10, QLatin1Char('0'))),
-                  {{field::studentName, nameOf(i)},
-                   {field::schoolId, schoolId},
-                   {field::classId, classId(classIndex)},
-                   {field::className, QStringLiteral("Class %1").arg(classIndex)},
-                   {field::status, model::studentStatus::active},
-                   {field::studentAccessCode, QStringLiteral("BEN-%1").arg(10000000 + i)},
-                   {field::linkedParentUids, cloud::ValueArray{}}});
-        if (batch.size() == batchLimit) {
-            QCoro::waitFor(store.commit(std::move(batch)));
-            batch = {};
-        }
-    }
-    if (!batch.isEmpty())
-        QCoro::waitFor(store.commit(std::move(batch)));
-}
-
-double milliseconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-struct Figure {
-    QString name;
-    QList<double> samples;
-
-    double median() const
-    {
-        QList<double> sorted = samples;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
-    }
-    double worst() const { return samples.isEmpty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
-};
 
 StudentList listOf(int rows)
 {
@@ -145,13 +89,13 @@ int main(int argc, char *argv[])
     parser.addOptions({studentsOption, classOption, runsOption, dataOption, pdfOption});
     parser.process(app);
     const int students = parser.value(studentsOption).toInt();
-    const int classSize = std::min(parser.value(classOption).toInt(), batchLimit);
+    const int classSize = std::min(parser.value(classOption).toInt(), bench::batchLimit);
     const int runs = std::max(1, parser.value(runsOption).toInt());
     QTextStream out(stdout);
 
     QTemporaryDir temporary;
     const QString folder = parser.isSet(dataOption) ? parser.value(dataOption) : temporary.path();
-    auto store = cloud::local::LocalDocumentStore::open({folder, loadIndexes()});
+    auto store = cloud::local::LocalDocumentStore::open({folder, bench::loadIndexes()});
     const auto studentsPath = cloud::CollectionPath::parse(model::collection::students);
     const qint64 present = QCoro::waitFor(
         store->count(cloud::Query(studentsPath).where(field::schoolId, cloud::FilterOp::Equal, schoolId)));
@@ -159,7 +103,7 @@ int main(int argc, char *argv[])
         if (present != 0)
             throw std::runtime_error("the data folder holds another seeding; use an empty one");
         out << "seeding " << students << " students in classes of " << classSize << " ..." << Qt::endl;
-        const double seeding = milliseconds([&] { seed(*store, students, classSize); });
+        const double seeding = milliseconds([&] { bench::seedStudents(*store, students, classSize); });
         out << "seeded in " << QString::number(seeding / 1000, 'f', 1) << " s" << Qt::endl;
     }
 

@@ -75,6 +75,10 @@ constexpr std::array entries{
     Entry{IconName::Moderator, "moderator"},
     Entry{IconName::More, "more"},
     Entry{IconName::Back, "back", true},
+    Entry{IconName::Search, "search"},
+    // Points along the reading direction.
+    Entry{IconName::Send, "send", true},
+    Entry{IconName::Download, "download"},
 };
 
 const Entry *entryOf(IconName name)

@@ -58,6 +58,9 @@ enum class IconName {
     Moderator,
     More,
     Back,
+    Search,
+    Send,
+    Download,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the

@@ -35,17 +35,26 @@ public:
         co_return documents;
     }
 
+    QCoro::Task<> commit(cloud::WriteBatch batch) override
+    {
+        ++commits;
+        return inner().commit(std::move(batch));
+    }
+
     void clearCounts()
     {
         documentsRead.clear();
         queries.clear();
         unlimitedQueries.clear();
+        commits = 0;
     }
 
     QHash<QString, int> documentsRead;
     QStringList queries;
     // Collections read by a query without a limit: whole collections, or whole filtered sets.
     QStringList unlimitedQueries;
+    // Batches committed (each all or nothing).
+    int commits = 0;
 };
 
 } // namespace orvella::test

@@ -55,7 +55,7 @@ TEST(IconsTest, FilledRailIconsCoverMoreThanTheirOutlines)
 
 TEST(IconsTest, OnlyIconsThatPointSomewhereAreMirroredRightToLeft)
 {
-    const QList<IconName> directional{IconName::SignOut, IconName::Back};
+    const QList<IconName> directional{IconName::SignOut, IconName::Back, IconName::Send};
     for (const IconName name : Icons::all()) {
         SCOPED_TRACE(Icons::resourcePath(name).toStdString());
         EXPECT_EQ(Icons::isDirectional(name), directional.contains(name));

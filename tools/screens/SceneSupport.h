@@ -110,6 +110,12 @@ void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &bat
 void renderSettingsScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 void renderTeacherScenes(const Scene &scene);
+// A class of the demo school with one student of every payment status.
+void addPaymentReportSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+void renderPaymentReportScenes(const Scene &scene);
+
+// Writes `pdf` beside `pngPath` and renders its first page there as a PNG.
+void renderFirstPage(const QByteArray &pdf, const QString &pngPath);
 
 // The platform operator's pages (English only): further schools for the list, then the scenes.
 void addOperatorSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);

@@ -46,23 +46,6 @@ QString fixedCode(int index)
     return QStringLiteral("DEM-%1").arg(60170000 + index * 41, 8, 10, QLatin1Char('0'));
 }
 
-// The first page of `pdf` as a PNG beside the other pictures.
-void renderFirstPage(const QByteArray &pdf, const QString &pngPath)
-{
-    const QString pdfPath = pngPath.chopped(4) + QStringLiteral(".pdf");
-    QFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        throw std::runtime_error("could not write " + pdfPath.toStdString());
-    file.close();
-    QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
-                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                    QStringLiteral("-singlefile"), pdfPath, pngPath.chopped(4)});
-    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
-        throw std::runtime_error("pdftoppm could not render " + pdfPath.toStdString());
-}
-
 } // namespace
 
 void addYearEndSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now)
@@ -82,6 +65,22 @@ void addYearEndSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &
                    {field::status, model::studentStatus::active},
                    {field::schoolId, QStringLiteral("DEM")},
                    {field::createdAt, now}});
+}
+
+void renderFirstPage(const QByteArray &pdf, const QString &pngPath)
+{
+    const QString pdfPath = pngPath.chopped(4) + QStringLiteral(".pdf");
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        throw std::runtime_error("could not write " + pdfPath.toStdString());
+    file.close();
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                    QStringLiteral("-singlefile"), pdfPath, pngPath.chopped(4)});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
+        throw std::runtime_error("pdftoppm could not render " + pdfPath.toStdString());
 }
 
 void renderYearEndScenes(const Scene &scene)

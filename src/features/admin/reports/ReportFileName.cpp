@@ -22,6 +22,11 @@ bool trimmed(QChar c)
 
 QString reportFileName(const QString &className)
 {
+    return safeFileName(QStringLiteral("student_list_"), className, QStringLiteral(".pdf"));
+}
+
+QString safeFileName(const QString &prefix, const QString &className, const QString &extension)
+{
     qsizetype begin = 0;
     qsizetype end = className.size();
     while (begin < end && trimmed(className.at(begin)))
@@ -35,7 +40,7 @@ QString reportFileName(const QString &className)
     }
     if (safe.isEmpty())
         safe = QStringLiteral("class");
-    return QStringLiteral("student_list_") + safe + QStringLiteral(".pdf");
+    return prefix + safe + extension;
 }
 
 QString printJobName(const QString &className)

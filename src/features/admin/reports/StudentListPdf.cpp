@@ -36,15 +36,7 @@ constexpr std::array<Column, 4> columns{{
 
 QFont fontOf(const QString &family, int pixelSize, bool bold)
 {
-    QFont font;
-    // The Arabic-script face has no Latin letters and its punctuation does not read back from the
-    // file; a Latin face goes first, and every Arabic-script letter falls through to the bundled one.
-    if (!family.isEmpty())
-        font.setFamilies({QStringLiteral("Noto Sans"), family});
-    // Pixel sizes: the painter works in points, whatever the device's resolution.
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    return PdfTextPainter::font(family, pixelSize, bold);
 }
 
 struct Cell {
