@@ -440,6 +440,26 @@ TEST_F(PaymentReportsTest, TheCsvSpeaksTheCurrentLanguage)
     EXPECT_EQ(view->labels().direction, Qt::RightToLeft);
 }
 
+TEST(ReportCsvTest, NamesThatLookLikeFormulasStayText)
+{
+    const reports::ReportLabels labels{};
+    const auto row = [](const QString &name) {
+        return PaymentReportRow{QStringLiteral("s"),      name, QStringLiteral("-7A"),
+                                QStringLiteral("USD"),    10,   20,
+                                PaymentStatus::paidInFull};
+    };
+    const QString csv = QString::fromUtf8(
+        reports::reportCsv({row(QStringLiteral("=HYPERLINK(\"http://x\")")), row(QStringLiteral("@SUM(A1)"))},
+                           labels)
+            .mid(3));
+    const QStringList lines = csv.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(
+        lines.at(1).startsWith(QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\",'-7A,USD,10,20,-10,")))
+        << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("'@SUM(A1),'-7A,"))) << lines.at(2).toStdString();
+}
+
 TEST(PlainAmountTest, AmountsAreWrittenAsSpreadsheetsReadThem)
 {
     const QList<std::pair<double, QString>> cases{

@@ -43,6 +43,16 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 
+// Names typed by users are written so that a spreadsheet program shows them and never runs them as
+// a formula ("=HYPERLINK(…)"): a leading apostrophe is the spreadsheets' own "this is text" mark.
+QString csvText(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
 QString csvLine(const QStringList &fields)
 {
     QStringList quoted;
@@ -213,9 +223,9 @@ QByteArray reportCsv(const QList<PaymentReportRow> &rows, const ReportLabels &la
 {
     QString text = csvLine(labels.headings);
     for (const PaymentReportRow &row : rows)
-        text +=
-            csvLine({row.studentName, row.className, row.currency, plainAmount(row.totalAmount),
-                     plainAmount(row.totalPaid), plainAmount(row.balance()), statusName(labels, row.status)});
+        text += csvLine({csvText(row.studentName), csvText(row.className), row.currency,
+                         plainAmount(row.totalAmount), plainAmount(row.totalPaid), plainAmount(row.balance()),
+                         statusName(labels, row.status)});
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
