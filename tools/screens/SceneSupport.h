@@ -110,6 +110,7 @@ void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &bat
 void renderSettingsScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 void renderTeacherScenes(const Scene &scene);
+void renderPlanScenes(const Scene &scene);
 
 // The platform operator's pages (English only): further schools for the list, then the scenes.
 void addOperatorSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);

@@ -222,6 +222,7 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     renderTeacherScenes(scene);
     renderSettingsScenes(scene);
     renderYearEndScenes(scene);
+    renderPlanScenes(scene);
 
     // The operator's pages exist in English only.
     if (language != QStringLiteral("en"))

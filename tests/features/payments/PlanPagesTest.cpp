@@ -318,6 +318,7 @@ TEST_F(PlanPagesTest, SavingANewPlanWritesExactlyTheSevenFieldsWithClassesInTheO
     putClass(QStringLiteral("c-b"), QStringLiteral("Grade 1 B"));
     PaymentPlanEditor *editor = openPlanEditor();
     EXPECT_EQ(editor->title(), QStringLiteral("Create New Plan"));
+    EXPECT_TRUE(editor->form()->isVisible());
 
     // Nothing is written without the two required fields.
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -480,6 +481,7 @@ TEST_F(PlanPagesTest, APrivatePlanStartsFromTheClassPlanAndIsSavedWholeOnce)
     auto *editor = openEditor(new PrivatePlanEditor(
         *m_payments, student, StudentPaymentDetails{classPlan, {}, false}, newWindow()));
     EXPECT_EQ(editor->title(), QStringLiteral("Create/Edit Private Plan"));
+    EXPECT_TRUE(editor->form()->isVisible());
     EXPECT_TRUE(editor->form()
                     ->findChild<QLabel *>(QStringLiteral("planDetailsHeading"))
                     ->text()
@@ -620,8 +622,10 @@ TEST_F(PlanPagesTest, DeletingAsksFirstAndTellsTheOutcome)
     m_store->refuseWrites = false;
     ui::ConfirmationDialog::answerNextWith(true);
     QTest::mouseClick(deleteButton(), Qt::LeftButton);
+    // The live list may drop the card before the page hears back from its delete.
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->cards().isEmpty(); }));
-    EXPECT_EQ(lastMessage(), QStringLiteral("\"Fees\" has been deleted."));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return lastMessage() == QStringLiteral("\"Fees\" has been deleted."); }));
     EXPECT_TRUE(all(plansCollection).isEmpty());
 }
 

@@ -306,8 +306,11 @@ void PlanForm::redraw()
     QStringList numbers;
     for (const int number : sharing)
         numbers.append(locale.toString(number));
-    m_sameDay->setText(
-        m_texts.text(texts::sameDayWarning).arg(m_texts.isolate(locale.createSeparatedList(numbers))));
+    // Kurdish formats as en_US, whose list would say "and": Kurdish lists take the Arabic comma.
+    const QString list = m_texts.locale().localizations().language() == core::AppLanguage::Kurdish
+                             ? numbers.join(QStringLiteral("، "))
+                             : locale.createSeparatedList(numbers);
+    m_sameDay->setText(m_texts.text(texts::sameDayWarning).arg(m_texts.isolate(list)));
     m_sameDay->setVisible(!sharing.isEmpty());
 }
 

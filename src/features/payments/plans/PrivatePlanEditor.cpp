@@ -8,6 +8,7 @@
 #include "core/model/DataModel.h"
 #include "core/state/SchoolContext.h"
 #include "features/AppContext.h"
+#include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
 #include "ui/MessageBar.h"
 #include "ui/TextBinder.h"
@@ -48,6 +49,8 @@ void PrivatePlanEditor::redraw()
         m_shownDefault = defaultName();
         m_form->nameField()->setText(m_shownDefault);
     }
+    // Nothing to load: the form shows from the start.
+    m_content->showContent();
     m_save->setBusy(m_saving);
     m_form->setEnabled(!m_saving);
 }
