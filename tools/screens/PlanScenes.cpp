@@ -12,6 +12,7 @@
 #include "features/payments/plans/PlanForm.h"
 #include "features/payments/plans/PrivatePlanEditor.h"
 #include "ui/AmountField.h"
+#include "ui/BusyButton.h"
 #include "ui/DatePicker.h"
 #include "ui/FloatingActionButton.h"
 
@@ -114,7 +115,7 @@ void renderPlanScenes(const Scene &scene)
         QTest::mouseClick(form->dueDateBox(row), Qt::LeftButton);
     }
     scene.save(QStringLiteral("71_plan_editor"), nullptr);
-    scrollTo(editor, form->sameDayWarning());
+    scrollTo(editor, editor->saveButton());
     scene.save(QStringLiteral("71_plan_editor_installments"), nullptr);
 
     scrollTo(editor, editor->selectClassesButton());

@@ -188,8 +188,9 @@ void PaymentPlanEditor::redraw()
         m_texts->text(texts::selectClassesButton).arg(locale.toString(markedClassIds().size())));
     const bool ready = !m_loading && !m_plansFailure;
     m_selectClasses->setEnabled(ready && !m_saving);
-    // setBusy(false) enables the button: the rule below has the last word.
-    m_save->setBusy(m_saving);
+    // setBusy(false) also enables the button, so it runs only on a change of state.
+    if (m_save->isBusy() != m_saving)
+        m_save->setBusy(m_saving);
     m_save->setEnabled(ready && !m_saving);
     m_form->setEnabled(!m_saving);
 }

@@ -53,7 +53,9 @@ PlanPage::PlanPage(PaymentContext &context, const core::LocalizedText &title,
     m_save->setIcon(ui::Icons::icon(ui::IconName::Save, QColor(Qt::white)));
     m_save->setMinimumHeight(44);
     m_texts->bind(m_save, saveLabel);
-    m_column->addWidget(m_save);
+    // As wide as its label: with the application right to left, Qt draws the label of a wider
+    // button with an icon at the far end, away from the icon.
+    m_column->addWidget(m_save, 0, Qt::AlignHCenter);
     m_column->addStretch();
 
     auto *scroll = new QScrollArea;

@@ -51,7 +51,9 @@ void PrivatePlanEditor::redraw()
     }
     // Nothing to load: the form shows from the start.
     m_content->showContent();
-    m_save->setBusy(m_saving);
+    // setBusy(false) also enables the button, so it runs only on a change of state.
+    if (m_save->isBusy() != m_saving)
+        m_save->setBusy(m_saving);
     m_form->setEnabled(!m_saving);
 }
 
