@@ -79,6 +79,7 @@ constexpr std::array entries{
     // Points along the reading direction.
     Entry{IconName::Send, "send", true},
     Entry{IconName::Download, "download"},
+    Entry{IconName::Save, "save"},
 };
 
 const Entry *entryOf(IconName name)

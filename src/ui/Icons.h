@@ -61,6 +61,7 @@ enum class IconName {
     Search,
     Send,
     Download,
+    Save,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the

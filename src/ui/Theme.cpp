@@ -84,12 +84,15 @@ QPushButton[variant="warning"] { background: #F57C00; border-color: #F57C00; col
 QPushButton[variant="warning"]:disabled { background: %2; border-color: %2; color: %7; }
 QPushButton[variant="text"] { background: transparent; border: none; color: %10; }
 QPushButton[variant="text"]:disabled { color: %7; }
+QPushButton[variant="destructiveText"] { background: transparent; border: none; color: %9; }
+QPushButton[variant="destructiveText"]:disabled { background: transparent; color: %7; }
 orvella--ui--MessageBar QLabel { color: #FFFFFF; background: transparent; }
 orvella--ui--FloatingActionButton { min-height: 48px; padding: 4px 20px; border-radius: 24px; }
 QLabel[textRole="title"] { font-size: 20px; font-weight: bold; }
 QLabel[textRole="heading"] { font-size: 16px; font-weight: bold; }
 QLabel[textRole="error"] { color: %9; }
 QLabel[textRole="muted"] { color: #757575; }
+QLabel[textRole="warning"] { color: #E65100; }
 QLabel[textRole="code"] { font-size: 16px; font-weight: bold; }
 )")
         .arg(hex(surface), hex(outline), hex(outlineStrong), hex(primaryContainer), hex(primary),

@@ -10,6 +10,7 @@
 #include "features/auth/AuthTexts.h"
 #include "features/payments/PaymentsTexts.h"
 #include "features/payments/reports/ReportTexts.h"
+#include "features/payments/plans/PlanTexts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -42,6 +43,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::settings::texts::all);
     add(orvella::features::payments::texts::all);
     add(orvella::features::payments::reports::texts::all);
+    add(orvella::features::payments::plans::texts::all);
     return texts;
 }
 

@@ -116,6 +116,7 @@ void renderPaymentReportScenes(const Scene &scene);
 
 // Writes `pdf` beside `pngPath` and renders its first page there as a PNG.
 void renderFirstPage(const QByteArray &pdf, const QString &pngPath);
+void renderPlanScenes(const Scene &scene);
 
 // The platform operator's pages (English only): further schools for the list, then the scenes.
 void addOperatorSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);

@@ -224,6 +224,7 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     renderSettingsScenes(scene);
     renderYearEndScenes(scene);
     renderPaymentReportScenes(scene);
+    renderPlanScenes(scene);
 
     // The operator's pages exist in English only.
     if (language != QStringLiteral("en"))
