@@ -20,22 +20,27 @@ bool trimmed(QChar c)
 
 } // namespace
 
-QString reportFileName(const QString &className)
+QString safeFileName(const QString &prefix, const QString &name, const QString &fallback)
 {
     qsizetype begin = 0;
-    qsizetype end = className.size();
-    while (begin < end && trimmed(className.at(begin)))
+    qsizetype end = name.size();
+    while (begin < end && trimmed(name.at(begin)))
         ++begin;
-    while (end > begin && trimmed(className.at(end - 1)))
+    while (end > begin && trimmed(name.at(end - 1)))
         --end;
-    QString safe = className.mid(begin, std::min(end - begin, maxNameLength));
+    QString safe = name.mid(begin, std::min(end - begin, maxNameLength));
     for (QChar &c : safe) {
         if (unsafe(c))
             c = QLatin1Char('_');
     }
     if (safe.isEmpty())
-        safe = QStringLiteral("class");
-    return QStringLiteral("student_list_") + safe + QStringLiteral(".pdf");
+        safe = fallback;
+    return prefix + safe + QStringLiteral(".pdf");
+}
+
+QString reportFileName(const QString &className)
+{
+    return safeFileName(QStringLiteral("student_list_"), className, QStringLiteral("class"));
 }
 
 QString printJobName(const QString &className)

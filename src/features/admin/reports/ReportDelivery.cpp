@@ -1,0 +1,59 @@
+#include "ReportDelivery.h"
+
+#include "ReportFile.h"
+#include "ReportsTexts.h"
+#include "core/async/Detached.h"
+#include "core/log/Log.h"
+#include "ui/MessageBar.h"
+#include "ui/TextBinder.h"
+
+#include <QDir>
+#include <QUrl>
+#include <stdexcept>
+
+namespace orvella::features::admin::reports {
+
+namespace {
+
+void saveAndOpen(QWidget *page, const ui::TextBinder &texts,
+                 const std::function<bool(const QString &)> &openUrl, const QByteArray &pdf,
+                 const QString &fileName)
+{
+    const auto message = [page](const QString &text) {
+        ui::showMessage(page, text, ui::MessageKind::Failure);
+    };
+    try {
+        const QString folder = reportFolder();
+        if (folder.isEmpty())
+            throw std::runtime_error(texts.text(texts::noOutputFolder).toStdString());
+        const QString path = saveReport(pdf, folder, fileName);
+        // A local-file address handed to the desktop: nothing is run through a shell.
+        const bool opened = openUrl && openUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        if (!opened)
+            message(texts.text(texts::couldNotOpen).arg(texts.isolate(QDir::toNativeSeparators(path))));
+    } catch (...) {
+        const QString error = core::async::describe(std::current_exception());
+        core::log::line(QStringLiteral("Error saving/opening PDF: ") + error);
+        message(texts.text(texts::errorSaving).arg(error));
+    }
+}
+
+} // namespace
+
+void deliverPdf(QWidget *page, const ui::TextBinder &texts, std::function<bool(const QString &url)> openUrl,
+                const QString &jobName, const QString &fileName, const QByteArray &pdf,
+                PrintDialogSeam::Paint paint)
+{
+    // The seam drops its answer when the page goes first, and the binder is the page's child.
+    const ui::TextBinder *binder = &texts;
+    PrintDialogSeam::print(
+        page, jobName, std::move(paint),
+        [page, binder, openUrl = std::move(openUrl), pdf, fileName](PrintDialogSeam::Answer answer) {
+            if (answer.result != PrintDialogSeam::Result::Failed)
+                return; // printed, or cancelled on purpose: nothing to save
+            core::log::line(QStringLiteral("Printing failed: ") + answer.error);
+            saveAndOpen(page, *binder, openUrl, pdf, fileName);
+        });
+}
+
+} // namespace orvella::features::admin::reports
