@@ -75,6 +75,7 @@ constexpr std::array entries{
     Entry{IconName::Moderator, "moderator"},
     Entry{IconName::More, "more"},
     Entry{IconName::Back, "back", true},
+    Entry{IconName::Search, "search"},
 };
 
 const Entry *entryOf(IconName name)

@@ -58,6 +58,7 @@ enum class IconName {
     Moderator,
     More,
     Back,
+    Search,
 };
 
 // The application's own line icons, drawn in one colour. Sources are single-colour SVGs in the
