@@ -9,6 +9,7 @@
 #include "features/admin/year_end/YearEndTexts.h"
 #include "features/auth/AuthTexts.h"
 #include "features/payments/PaymentsTexts.h"
+#include "features/payments/students/StudentPaymentTexts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -40,6 +41,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::admin::reports::texts::all);
     add(orvella::features::admin::settings::texts::all);
     add(orvella::features::payments::texts::all);
+    add(orvella::features::payments::students::texts::all);
     return texts;
 }
 
