@@ -7,6 +7,7 @@
 #include "ui/AmountField.h"
 #include "ui/Card.h"
 #include "ui/Chip.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
@@ -25,6 +26,7 @@ QLabel *label(const QString &text, QWidget *parent, const char *role = nullptr, 
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    ui::alignWithLayout(label);
     if (role)
         ui::Theme::setTextRole(label, role);
     if (bold) {
@@ -151,7 +153,7 @@ QWidget *installmentCard(int index, const Installment &installment, const Studen
         button->setObjectName(QStringLiteral("recordPaymentButton"));
         button->setProperty("variant", QStringLiteral("amber"));
         QObject::connect(button, &QPushButton::clicked, card, [record, index] { record(index); });
-        bottom->addWidget(button, 0, Qt::AlignBottom);
+        bottom->addWidget(button, 0, Qt::AlignVCenter);
     }
     card->body()->addLayout(bottom);
     return card;

@@ -81,7 +81,7 @@ RecordPaymentDialog::RecordPaymentDialog(const PaymentService &service, core::Lo
 void RecordPaymentDialog::drawDate()
 {
     const QLocale dates = texts().locale().localizations().formattingLocale();
-    m_date->setText(dates.toString(m_paymentDate.date(), QStringLiteral("d MMMM yy")));
+    m_date->setText(texts().isolate(dates.toString(m_paymentDate.date(), QStringLiteral("d MMMM yy"))));
 }
 
 void RecordPaymentDialog::pickDate()

@@ -24,6 +24,7 @@
 #include "ui/CardColumn.h"
 #include "ui/FloatingActionButton.h"
 #include "ui/Icons.h"
+#include "ui/LayoutAlignment.h"
 #include "ui/MessageBar.h"
 #include "ui/ProgressRing.h"
 #include "ui/TextBinder.h"
@@ -40,6 +41,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +194,8 @@ void StudentPaymentsView::build()
     m_privatePlan = new ui::FloatingActionButton(this);
     m_privatePlan->setObjectName(QStringLiteral("privatePlanButton"));
     m_privatePlan->setProperty("variant", QStringLiteral("amber"));
+    m_privatePlan->style()->unpolish(m_privatePlan);
+    m_privatePlan->style()->polish(m_privatePlan);
     m_privatePlan->setIcon(ui::Icons::icon(ui::IconName::Add, ui::Theme::onSurface));
     connect(m_privatePlan, &QPushButton::clicked, this, &StudentPaymentsView::openPrivatePlan);
 }
@@ -323,8 +327,10 @@ void StudentPaymentsView::drawResults()
         auto *className = new QLabel(classNameOf(student.classId), card);
         className->setTextFormat(Qt::PlainText);
         ui::Theme::setTextRole(className, "muted");
-        for (QLabel *label : {name, className})
+        for (QLabel *label : {name, className}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            ui::alignWithLayout(label);
+        }
         card->addContent(name);
         card->addContent(className);
         m_resultsLayout->insertWidget(i, card);
