@@ -110,6 +110,9 @@ void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &bat
 void renderSettingsScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);
 void renderTeacherScenes(const Scene &scene);
+// A student with a private plan of paid, overdue and open installments, and the payment scenes.
+void addStudentPaymentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+void renderStudentPaymentScenes(const Scene &scene);
 
 // The platform operator's pages (English only): further schools for the list, then the scenes.
 void addOperatorSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);

@@ -55,6 +55,7 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
         batch.set(document.path, document.data);
     addStudentSceneDocuments(batch, now);
     addYearEndSceneDocuments(batch, now);
+    addStudentPaymentSceneDocuments(batch, now);
     addOperatorSceneDocuments(batch, now);
     addSettingsSceneData(services, batch, now);
     const QString operatorUid = run(services.accountAdministration->createUser(operatorEmail, demoPassword));
@@ -222,6 +223,7 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     renderTeacherScenes(scene);
     renderSettingsScenes(scene);
     renderYearEndScenes(scene);
+    renderStudentPaymentScenes(scene);
 
     // The operator's pages exist in English only.
     if (language != QStringLiteral("en"))

@@ -1,0 +1,168 @@
+#include "SceneSupport.h"
+#include "core/model/DataModel.h"
+#include "features/AppContext.h"
+#include "features/admin/AdminPanelPage.h"
+#include "features/admin/reports/PrintDialogSeam.h"
+#include "features/admin/reports/ReportFile.h"
+#include "features/payments/PaymentManagementPage.h"
+#include "features/payments/students/RecordPaymentDialog.h"
+#include "features/payments/students/StudentPaymentsView.h"
+#include "ui/MessageBar.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace orvella::tools {
+
+namespace {
+
+using features::admin::reports::PrintDialogSeam;
+using features::payments::PaymentManagementPage;
+using features::payments::PaymentStudent;
+using features::payments::students::RecordPaymentDialog;
+using features::payments::students::StudentPaymentsView;
+namespace field = model::field;
+namespace collection = model::collection;
+
+constexpr int paymentsSection = 4;
+const QString studentId = QStringLiteral("screens-pay-student");
+const QString studentName = QStringLiteral("Lana Aziz");
+const QString classId = QStringLiteral("dem-class-1");
+
+cloud::Value installment(double amount, const QDate &due)
+{
+    return cloud::ValueMap{{field::amount, amount},
+                           {field::dueDate, cloud::Timestamp::fromDateTime(QDateTime(due, QTime(0, 0)))}};
+}
+
+cloud::ValueMap payment(double amount, const QDate &due, const QString &notes)
+{
+    return {{field::amountPaid, amount},
+            {field::currency, QStringLiteral("USD")},
+            {field::paymentDate, cloud::Timestamp::fromDateTime(QDateTime(due, QTime(9, 0)))},
+            {field::installmentDueDate, cloud::Timestamp::fromDateTime(QDateTime(due, QTime(0, 0)))},
+            {field::notes, notes},
+            {field::recordedBy, QStringLiteral("screens")},
+            {field::schoolId, QStringLiteral("DEM")}};
+}
+
+// The first page of the PDF at `pdfPath` as the PNG `pngPath`.
+void renderPdfPage(const QString &pdfPath, const QString &pngPath)
+{
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                    QStringLiteral("-singlefile"), pdfPath, pngPath.chopped(4)});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
+        throw std::runtime_error("pdftoppm could not render " + pdfPath.toStdString());
+}
+
+} // namespace
+
+void addStudentPaymentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now)
+{
+    const auto students = cloud::CollectionPath::fromSegments({collection::students});
+    batch.set(students.document(studentId), {{field::studentName, studentName},
+                                             {field::studentNameLower, studentName.toLower()},
+                                             {field::classId, classId},
+                                             {field::status, model::studentStatus::active},
+                                             {field::schoolId, QStringLiteral("DEM")},
+                                             {field::linkedParentUids, cloud::ValueArray{}},
+                                             {field::createdAt, now}});
+    // A private plan of four: paid, overdue with a part paid, then two still open.
+    batch.set(
+        students.document(studentId)
+            .collection(collection::paymentOverrides)
+            .document(model::studentOverrideDocumentId),
+        {{field::planName, QStringLiteral("Lana's Plan")},
+         {field::schoolId, QStringLiteral("DEM")},
+         {field::totalAmount, 1600.0},
+         {field::currency, QStringLiteral("USD")},
+         {field::installments,
+          cloud::ValueArray{installment(400, QDate(2026, 9, 15)), installment(400, QDate(2026, 11, 15)),
+                            installment(400, QDate(2027, 1, 15)), installment(400, QDate(2027, 3, 15))}},
+         {field::appliedToClassIds, cloud::ValueArray{}},
+         {field::createdAt, now}});
+    const auto transactions = students.document(studentId).collection(collection::transactions);
+    batch.set(transactions.document(QStringLiteral("screens-pay-1")),
+              payment(400, QDate(2026, 9, 15), QStringLiteral("Cash")));
+    batch.set(transactions.document(QStringLiteral("screens-pay-2")),
+              payment(150, QDate(2026, 11, 15), QStringLiteral("Part of November")));
+}
+
+void renderStudentPaymentScenes(const Scene &scene)
+{
+    features::admin::AdminPanelPage &panel = scene.panel;
+    panel.selectSection(paymentsSection);
+    PaymentManagementPage *page = nullptr;
+    waitFor([&] { return (page = qobject_cast<PaymentManagementPage *>(panel.sectionPage())) != nullptr; },
+            "the payments page");
+    page->selectTab(PaymentManagementPage::StudentsIndex);
+    StudentPaymentsView *view = page->studentsView();
+    waitFor([&] { return !view->isLoadingClasses(); }, "the payment classes");
+
+    auto *search = find<QLineEdit>(view, "studentSearchField");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("la"));
+    waitFor([&] { return !view->isSearching() && !view->searchResults().isEmpty(); }, "the search results");
+    QTest::qWait(500); // the section's fade-in
+    scene.save(QStringLiteral("75_student_payment_search"), nullptr);
+
+    QTest::mouseClick(find<QWidget>(view, "clearSearchButton"), Qt::LeftButton);
+    view->chooseStudent(PaymentStudent{studentId, studentName, classId});
+    waitFor([&] { return !view->isLoadingDetails() && view->details(); }, "the student's payments");
+    // Down to the open installments, each with its button above the floating one.
+    QScrollBar *bar = find<QScrollArea>(view, "paymentBreakdown")->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    scene.save(QStringLiteral("76_student_payment_breakdown"), nullptr);
+
+    auto *button = find<QWidget>(view, "installmentCard2")
+                       ->findChild<QPushButton *>(QStringLiteral("recordPaymentButton"));
+    button->click();
+    auto *dialog = static_cast<RecordPaymentDialog *>(shownDialog(view, "recordPaymentDialog"));
+    find<QPlainTextEdit>(dialog, "notesField")->setPlainText(QStringLiteral("Paid at the office"));
+    scene.save(QStringLiteral("77_dialog_record_payment"), dialog);
+
+    // The receipt of the payment as printed; only once per language.
+    const QString receiptPng =
+        scene.filePath ? scene.filePath(QStringLiteral("78_payment_receipt.png")) : QString();
+    if (receiptPng.isEmpty()) {
+        closeDialog(dialog);
+        return;
+    }
+    QTemporaryDir folder;
+    features::admin::reports::setReportFolderForTesting(folder.path());
+    QString opened;
+    const auto openUrl = scene.context.openUrl;
+    scene.context.openUrl = [&opened](const QString &url) {
+        opened = QUrl(url).toLocalFile();
+        return true;
+    };
+    dialog->submit();
+    ui::MessageBar *messages = nullptr;
+    waitFor(
+        [&] { return (messages = ui::MessageBar::of(view)) && !messages->currentActionLabel().isEmpty(); },
+        "the recorded payment's message");
+    PrintDialogSeam::answerNextWith({PrintDialogSeam::Result::Failed, QStringLiteral("no printer")});
+    messages->triggerAction();
+    waitFor([&] { return !opened.isEmpty(); }, "the saved receipt");
+    messages->clear();
+    scene.context.openUrl = openUrl;
+    features::admin::reports::setReportFolderForTesting({});
+    PrintDialogSeam::clearPreparedAnswers();
+    const QString pdfPath = receiptPng.chopped(4) + QStringLiteral(".pdf");
+    QFile::remove(pdfPath);
+    if (!QFile::copy(opened, pdfPath))
+        throw std::runtime_error("could not keep the receipt");
+    renderPdfPage(pdfPath, receiptPng);
+}
+
+} // namespace orvella::tools
