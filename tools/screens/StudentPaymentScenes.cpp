@@ -119,10 +119,11 @@ void renderStudentPaymentScenes(const Scene &scene)
     QTest::mouseClick(find<QWidget>(view, "clearSearchButton"), Qt::LeftButton);
     view->chooseStudent(PaymentStudent{studentId, studentName, classId});
     waitFor([&] { return !view->isLoadingDetails() && view->details(); }, "the student's payments");
+    scene.save(QStringLiteral("76_student_payment_breakdown"), nullptr);
     // Down to the open installments, each with its button above the floating one.
     QScrollBar *bar = find<QScrollArea>(view, "paymentBreakdown")->verticalScrollBar();
     bar->setValue(bar->maximum());
-    scene.save(QStringLiteral("76_student_payment_breakdown"), nullptr);
+    scene.save(QStringLiteral("76_student_payment_breakdown_open"), nullptr);
 
     auto *button = find<QWidget>(view, "installmentCard2")
                        ->findChild<QPushButton *>(QStringLiteral("recordPaymentButton"));
