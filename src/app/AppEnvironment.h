@@ -11,6 +11,9 @@
 namespace orvella::core {
 class LocalTaskProcessor;
 }
+namespace orvella::cloud::firebase {
+class RefreshTokenStore;
+}
 
 namespace orvella::app {
 
@@ -38,10 +41,14 @@ public:
 
 private:
     AppEnvironment() = default;
+    void openLocal(const EnvironmentOptions &options);
+    void openFirebase(const EnvironmentOptions &options);
 
-    cloud::CloudServices m_services;
+    // The device's stores before the services, which may keep a secret in them until they go.
     std::unique_ptr<core::PreferenceStore> m_preferences;
     std::unique_ptr<core::SecureCredentialStore> m_secureStore;
+    std::shared_ptr<cloud::firebase::RefreshTokenStore> m_refreshTokens;
+    cloud::CloudServices m_services;
     std::unique_ptr<core::LocalTaskProcessor> m_taskProcessor;
     std::unique_ptr<features::auth::AuthService> m_authService;
     std::unique_ptr<core::SchoolContext> m_schoolContext;

@@ -52,16 +52,19 @@ TEST_F(SettingsTest, FileInTheDataFolderIsReadAndEnvironmentWins)
     EXPECT_EQ(fromFile.dataFolder, m_dir.path());
     EXPECT_TRUE(fromFile.isComplete()) << qPrintable(fromFile.problems.join(QLatin1Char('\n')));
 
-    const DeploymentSettings overridden =
-        SettingsLoader::load(environment({{"ORVELLA_DATA_DIR", m_dir.path()},
-                                          {"ORVELLA_DEFAULT_TEMPORARY_PASSWORD", QStringLiteral("from-env")},
-                                          {"ORVELLA_BACKEND", QStringLiteral("local")},
-                                          {"ORVELLA_FIREBASE_API_KEY", QStringLiteral("key-from-env")},
-                                          {"ORVELLA_STORE_URL", QStringLiteral("https://env.example")}}));
+    const DeploymentSettings overridden = SettingsLoader::load(
+        environment({{"ORVELLA_DATA_DIR", m_dir.path()},
+                     {"ORVELLA_DEFAULT_TEMPORARY_PASSWORD", QStringLiteral("from-env")},
+                     {"ORVELLA_BACKEND", QStringLiteral("local")},
+                     {"ORVELLA_FIREBASE_API_KEY", QStringLiteral("key-from-env")},
+                     {"ORVELLA_FIREBASE_AUTH_EMULATOR_HOST", QStringLiteral("127.0.0.1:9099")},
+                     {"ORVELLA_STORE_URL", QStringLiteral("https://env.example")}}));
     EXPECT_EQ(overridden.defaultTemporaryPassword, QStringLiteral("from-env"));
     EXPECT_EQ(overridden.backend, BackendKind::Local);
     EXPECT_EQ(overridden.firebase.apiKey, QStringLiteral("key-from-env"));
     EXPECT_EQ(overridden.firebase.projectId, QStringLiteral("proj")); // the rest still from the file
+    EXPECT_EQ(overridden.firebase.authEmulatorHost, QStringLiteral("127.0.0.1:9099"));
+    EXPECT_TRUE(fromFile.firebase.authEmulatorHost.isEmpty()); // production unless an emulator is named
     EXPECT_EQ(overridden.storeUrl, QStringLiteral("https://env.example"));
 }
 

@@ -1,5 +1,6 @@
 #include "RestDocumentStore.h"
 
+#include "PollingListener.h"
 #include "QueryEncoder.h"
 #include "RestError.h"
 #include "WriteEncoder.h"
@@ -70,7 +71,7 @@ QJsonArray streamMessages(const QByteArray &body)
 
 RestDocumentStore::RestDocumentStore(RestStoreOptions options)
     : m_options(std::move(options)), m_names(m_options.projectId, m_options.databaseId),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_network(std::make_unique<QNetworkAccessManager>()), m_listeners(std::make_unique<QObject>())
 {
     while (m_options.baseUrl.endsWith(QLatin1Char('/')))
         m_options.baseUrl.chop(1);
@@ -78,6 +79,8 @@ RestDocumentStore::RestDocumentStore(RestStoreOptions options)
 
 RestDocumentStore::~RestDocumentStore()
 {
+    // Listeners first, so that the reads aborted below deliver nothing to their owners.
+    m_listeners.reset();
     m_alive.reset();
     // Without this the awaiting coroutines would never resume: the manager deletes its replies
     // without finishing them.
@@ -97,11 +100,18 @@ QUrl RestDocumentStore::url(const QStringList &segments, QLatin1StringView metho
 QCoro::Task<RestDocumentStore::Reply> RestDocumentStore::send(QUrl url, QByteArray body)
 {
     QNetworkRequest request(url);
-    if (m_options.accessToken) {
-        const QString token = m_options.accessToken();
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QString token;
+    if (m_options.idTokens) {
+        const std::weak_ptr<int> alive = m_alive;
+        auto fetching = m_options.idTokens->idToken();
+        token = co_await std::move(fetching);
+        if (alive.expired())
+            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The request was cancelled."));
+    } else if (m_options.accessToken) {
+        token = m_options.accessToken();
     }
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     const std::chrono::milliseconds timeout = m_options.requestTimeout;
     QNetworkReply *reply = nullptr;
     if (body.isNull()) {
@@ -371,15 +381,59 @@ QCoro::Task<> RestDocumentStore::runTransaction(TransactionBody body, int maxAtt
     }
 }
 
-ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler, ErrorHandler onError)
+QCoro::Task<std::function<void()>>
+RestDocumentStore::pollQuery(RestDocumentStore *store, Query query, QuerySnapshotHandler onNext,
+                             std::shared_ptr<std::optional<QuerySnapshot>> last)
 {
-    return reportUnimplemented(std::move(onError), QStringLiteral("Live query %1").arg(query.debugString()));
+    // Only the arguments after the wait: the listener's own checks cover a store that went.
+    auto reading = store->getQuery(std::move(query));
+    QuerySnapshot snapshot = co_await std::move(reading);
+    if (*last && **last == snapshot)
+        co_return {};
+    *last = snapshot;
+    co_return [onNext, snapshot] { onNext(snapshot); };
 }
 
-ListenerRegistration RestDocumentStore::listenDocument(DocumentPath path, DocumentSnapshotHandler,
+QCoro::Task<std::function<void()>>
+RestDocumentStore::pollDocument(RestDocumentStore *store, DocumentPath path, DocumentSnapshotHandler onNext,
+                                std::shared_ptr<std::optional<DocumentSnapshot>> last)
+{
+    auto reading = store->getDocument(std::move(path));
+    DocumentSnapshot snapshot = co_await std::move(reading);
+    if (*last && **last == snapshot)
+        co_return {};
+    *last = snapshot;
+    co_return [onNext, snapshot] { onNext(snapshot); };
+}
+
+ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext,
+                                                    ErrorHandler onError)
+{
+    if (m_options.listenerPollInterval.count() <= 0)
+        return reportUnimplemented(std::move(onError),
+                                   QStringLiteral("Live query %1").arg(query.debugString()));
+    auto last = std::make_shared<std::optional<QuerySnapshot>>();
+    return PollingListener::start(
+        m_listeners.get(), m_options.listenerPollInterval,
+        [this, query = std::move(query), onNext = std::move(onNext), last] {
+            return pollQuery(this, query, onNext, last);
+        },
+        std::move(onError));
+}
+
+ListenerRegistration RestDocumentStore::listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                                        ErrorHandler onError)
 {
-    return reportUnimplemented(std::move(onError), QStringLiteral("Live document %1").arg(path.toString()));
+    if (m_options.listenerPollInterval.count() <= 0)
+        return reportUnimplemented(std::move(onError),
+                                   QStringLiteral("Live document %1").arg(path.toString()));
+    auto last = std::make_shared<std::optional<DocumentSnapshot>>();
+    return PollingListener::start(
+        m_listeners.get(), m_options.listenerPollInterval,
+        [this, path = std::move(path), onNext = std::move(onNext), last] {
+            return pollDocument(this, path, onNext, last);
+        },
+        std::move(onError));
 }
 
 ListenerRegistration RestDocumentStore::reportUnimplemented(ErrorHandler onError, const QString &what)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdTokenSource.h"
 #include "ResourceNames.h"
 #include "cloud/DocumentStore.h"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QUrl;
@@ -20,11 +22,18 @@ struct RestStoreOptions {
     QString databaseId = QStringLiteral("(default)");
     // The OAuth bearer token for each request ("owner" for the emulator); empty sends none.
     std::function<QString()> accessToken;
+    // When set, the signed-in account's ID token is the bearer token instead (awaited per request,
+    // so that it is refreshed in time). It must outlive the store.
+    IdTokenSource *idTokens = nullptr;
     std::chrono::milliseconds requestTimeout{60'000}; // for the whole exchange; then deadline-exceeded
+    // Listeners re-read their query this often (an interim: REST has no streaming Listen); zero
+    // leaves listeners unimplemented, reported once through their error handler.
+    std::chrono::milliseconds listenerPollInterval{0};
 };
 
-// The document store over Cloud Firestore's REST API (v1). One-shot reads and commits only:
-// live listeners need Firestore's streaming Listen protocol, which REST does not offer.
+// The document store over Cloud Firestore's REST API (v1). Live listeners need Firestore's
+// streaming Listen protocol, which REST does not offer: they poll (listenerPollInterval) or report
+// `unimplemented`.
 // Operations still in flight when the store is destroyed fail with `cancelled`.
 class RestDocumentStore final : public DocumentStore {
 public:
@@ -58,6 +67,12 @@ private:
     QCoro::Task<Reply> send(QUrl url, QByteArray body);
     QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
     ListenerRegistration reportUnimplemented(ErrorHandler onError, const QString &what);
+    static QCoro::Task<std::function<void()>> pollQuery(RestDocumentStore *store, Query query,
+                                                        QuerySnapshotHandler onNext,
+                                                        std::shared_ptr<std::optional<QuerySnapshot>> last);
+    static QCoro::Task<std::function<void()>>
+    pollDocument(RestDocumentStore *store, DocumentPath path, DocumentSnapshotHandler onNext,
+                 std::shared_ptr<std::optional<DocumentSnapshot>> last);
     QCoro::Task<QByteArray> beginTransaction(QByteArray retrying);
     QCoro::Task<DocumentSnapshot> transactionGet(QByteArray transaction, DocumentPath path);
     QCoro::Task<> transactionCommit(QByteArray transaction, WriteBatch batch);
@@ -66,6 +81,7 @@ private:
     RestStoreOptions m_options;
     ResourceNames m_names;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<QObject> m_listeners; // parent of the polling listeners
     // Expires when the store is destroyed: how a transaction learns, after a wait, that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -15,6 +15,12 @@ struct FirebaseOptions {
     QString appId;
     QString messagingSenderId;
     QString authDomain;
+    // "HOST:PORT" of a local emulator (or stand-in) that replaces the service; empty for production.
+    QString authEmulatorHost;
+    QString firestoreEmulatorHost;
+    QString storageEmulatorHost;
+    // What the firebase backend needs and lacks, each naming its setting and variable.
+    QStringList missing;
 };
 
 // What one installation is configured with. Nothing here has a built-in value that could be a

@@ -15,6 +15,7 @@ struct FirebaseField {
     QString key;     // in the file, under [firebase]
     QString envName; // after ORVELLA_FIREBASE_
     QString FirebaseOptions::*member;
+    bool required = true;
 };
 
 const QList<FirebaseField> &firebaseFields()
@@ -27,6 +28,12 @@ const QList<FirebaseField> &firebaseFields()
         {QStringLiteral("messagingSenderId"), QStringLiteral("MESSAGING_SENDER_ID"),
          &FirebaseOptions::messagingSenderId},
         {QStringLiteral("authDomain"), QStringLiteral("AUTH_DOMAIN"), &FirebaseOptions::authDomain},
+        {QStringLiteral("authEmulatorHost"), QStringLiteral("AUTH_EMULATOR_HOST"),
+         &FirebaseOptions::authEmulatorHost, false},
+        {QStringLiteral("firestoreEmulatorHost"), QStringLiteral("FIRESTORE_EMULATOR_HOST"),
+         &FirebaseOptions::firestoreEmulatorHost, false},
+        {QStringLiteral("storageEmulatorHost"), QStringLiteral("STORAGE_EMULATOR_HOST"),
+         &FirebaseOptions::storageEmulatorHost, false},
     };
     return fields;
 }
@@ -113,9 +120,10 @@ DeploymentSettings SettingsLoader::load(const QProcessEnvironment &environment)
                 .value_or(QString());
     if (settings.backend == BackendKind::Firebase) {
         for (const FirebaseField &f : firebaseFields())
-            if ((settings.firebase.*f.member).isEmpty())
-                settings.problems << QStringLiteral("The firebase backend needs %1 (%2%3).")
-                                         .arg(f.key, settingsKey::envFirebasePrefix, f.envName);
+            if (f.required && (settings.firebase.*f.member).isEmpty())
+                settings.firebase.missing << QStringLiteral("The firebase backend needs %1 (%2%3).")
+                                                 .arg(f.key, settingsKey::envFirebasePrefix, f.envName);
+        settings.problems << settings.firebase.missing;
     }
     return settings;
 }

@@ -5,13 +5,12 @@
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 #include "cloud/DocumentStore.h"
+#include "cloud/ForwardingDocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "core/state/SchoolContext.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <exception>
 #include <variant>
 #include <vector>
@@ -463,10 +462,10 @@ cloud::ListenerRegistration PaymentService::watchPlans(std::function<void(QList<
     };
     const std::optional<QString> school = schoolOf(m_handles);
     if (!school) {
-        // Answered after the call, as every listener is.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [fail] { fail(noSchoolForPlans); }, Qt::QueuedConnection);
-        return {};
+        // Answered on a later turn, as every listener answers, and not once the registration is gone.
+        return cloud::ForwardingDocumentStore::failLater(
+            [fail](const cloud::CloudError &error) { fail(error.message()); },
+            cloud::CloudError(cloud::ErrorCode::FailedPrecondition, noSchoolForPlans));
     }
     const Handles h = m_handles;
     return h.store->listenQuery(
