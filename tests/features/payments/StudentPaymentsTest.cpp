@@ -352,9 +352,10 @@ TEST_F(StudentPaymentsTest, AFailedReadShowsTheErrorAndAMissingPlanIsNoPlan)
                              {collection::schools, QStringLiteral("SCH"), collection::paymentPlans})
                              .document(QStringLiteral("plan2"))));
     ASSERT_TRUE(showStudent(QStringLiteral("s2")));
-    EXPECT_EQ(detailsArea()->state(), ui::AsyncContent::State::Empty);
-    EXPECT_TRUE(detailsArea()->message().startsWith(
-        QStringLiteral("No payment plan is assigned for this student's class.")));
+    EXPECT_EQ(detailsArea()->state(), ui::AsyncContent::State::Content);
+    EXPECT_EQ(textOf(m_view, "noPlanText"),
+              QStringLiteral("No payment plan is assigned for this student's class."));
+    EXPECT_EQ(card(1), nullptr);
 }
 
 TEST_F(StudentPaymentsTest, APaymentCompletingAnInstallmentTurnsItPaidOnceAndClearsTheReminders)

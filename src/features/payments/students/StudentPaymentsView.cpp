@@ -67,6 +67,29 @@ const QString &receiptFontFamily()
     return family;
 }
 
+// A grey icon and what to do about a student without any plan, centred.
+QWidget *noPlanNotice(const ui::TextBinder &t)
+{
+    auto *notice = new QWidget;
+    notice->setObjectName(QStringLiteral("noPlanNotice"));
+    auto *layout = new QVBoxLayout(notice);
+    layout->setContentsMargins(16, 48, 16, 16);
+    layout->setSpacing(8);
+    auto *icon = new QLabel(notice);
+    icon->setPixmap(ui::Icons::icon(ui::IconName::Payment, ui::Theme::disabled).pixmap(56, 56));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    for (const core::LocalizedText *text : {&texts::noPlan, &texts::noPlanHint}) {
+        auto *label = new QLabel(t(*text), notice);
+        label->setObjectName(text == &texts::noPlan ? QStringLiteral("noPlanText")
+                                                    : QStringLiteral("noPlanHint"));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        ui::Theme::setTextRole(label, "muted");
+        layout->addWidget(label);
+    }
+    return notice;
+}
+
 QString elided(const QString &text, const QComboBox *box)
 {
     return box->fontMetrics().elidedText(text, Qt::ElideRight, 320);
@@ -288,7 +311,8 @@ void StudentPaymentsView::drawDetails()
         return;
     }
     if (!m_details->plan) {
-        m_detailsArea->showEmpty(t(texts::noPlan) + QStringLiteral("\n\n") + t(texts::noPlanHint));
+        m_breakdown->setCards({noPlanNotice(t)});
+        m_detailsArea->showContent();
         return;
     }
     const QDateTime now = m_context.scope.app.clock->nowDateTime().toLocalTime();
