@@ -35,6 +35,7 @@ constexpr int paymentsSection = 4;
 const QString studentId = QStringLiteral("screens-pay-student");
 const QString studentName = QStringLiteral("Lana Aziz");
 const QString classId = QStringLiteral("dem-class-1");
+const QString noPlanStudentId = QStringLiteral("screens-no-plan-student");
 
 cloud::Value installment(double amount, const QDate &due)
 {
@@ -77,6 +78,13 @@ void addStudentPaymentSceneDocuments(cloud::WriteBatch &batch, const cloud::Time
                                              {field::schoolId, QStringLiteral("DEM")},
                                              {field::linkedParentUids, cloud::ValueArray{}},
                                              {field::createdAt, now}});
+    // A student of a class that no plan names.
+    batch.set(students.document(noPlanStudentId), {{field::studentName, QStringLiteral("Dara Omar")},
+                                                   {field::studentNameLower, QStringLiteral("dara omar")},
+                                                   {field::classId, QStringLiteral("screens-no-plan-class")},
+                                                   {field::status, model::studentStatus::active},
+                                                   {field::schoolId, QStringLiteral("DEM")},
+                                                   {field::createdAt, now}});
     // A private plan of four: paid, overdue with a part paid, then two still open.
     batch.set(
         students.document(studentId)
@@ -117,6 +125,10 @@ void renderStudentPaymentScenes(const Scene &scene)
     scene.save(QStringLiteral("75_student_payment_search"), nullptr);
 
     QTest::mouseClick(find<QWidget>(view, "clearSearchButton"), Qt::LeftButton);
+    view->chooseStudent(PaymentStudent{noPlanStudentId, QStringLiteral("Dara Omar"),
+                                       QStringLiteral("screens-no-plan-class")});
+    waitFor([&] { return !view->isLoadingDetails() && view->details(); }, "the student without a plan");
+    scene.save(QStringLiteral("76_student_payment_no_plan"), nullptr);
     view->chooseStudent(PaymentStudent{studentId, studentName, classId});
     waitFor([&] { return !view->isLoadingDetails() && view->details(); }, "the student's payments");
     scene.save(QStringLiteral("76_student_payment_breakdown"), nullptr);
