@@ -68,17 +68,24 @@ QLabel *FormDialog::addText(TextFunction text)
 QLineEdit *FormDialog::addTextField(const char *objectName, const core::LocalizedText *label,
                                     const core::LocalizedText *hint, Validator validator)
 {
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(objectName));
+    return addTextField(edit, label, hint, std::move(validator));
+}
+
+QLineEdit *FormDialog::addTextField(QLineEdit *edit, const core::LocalizedText *label,
+                                    const core::LocalizedText *hint, Validator validator)
+{
+    edit->setParent(this);
     if (label) {
         auto *caption = new QLabel(this);
         m_texts->bind(caption, *label);
         m_body->addWidget(caption);
     }
-    auto *edit = new QLineEdit(this);
-    edit->setObjectName(QString::fromLatin1(objectName));
     if (hint)
         m_texts->bindPlaceholder(edit, *hint);
     auto *error = new QLabel(this);
-    error->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Error"));
+    error->setObjectName(edit->objectName() + QStringLiteral("Error"));
     error->setWordWrap(true);
     Theme::setTextRole(error, "error");
     error->hide();

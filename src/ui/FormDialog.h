@@ -47,6 +47,10 @@ public:
     // `label` above the field and `hint` inside it are optional.
     QLineEdit *addTextField(const char *objectName, const core::LocalizedText *label,
                             const core::LocalizedText *hint, Validator validator = {});
+    // The same for a field of a special kind (an amount field) that the caller made; the dialog
+    // takes it over.
+    QLineEdit *addTextField(QLineEdit *edit, const core::LocalizedText *label,
+                            const core::LocalizedText *hint, Validator validator = {});
     // Any other content (a drop-down, chips), with an optional caption above it.
     void addWidget(QWidget *widget, const core::LocalizedText *caption = nullptr);
     QPushButton *addCancelButton(const core::LocalizedText &text);

@@ -63,6 +63,11 @@ orvella--ui--Chip {
 orvella--ui--Chip[selected="true"] {
     background: %4; border-color: %5;
 }
+orvella--ui--Card[tone="paid"] { background: #E8F5E9; border-color: #A5D6A7; }
+orvella--ui--Card[tone="overdue"] { background: #FFEBEE; border-color: #EF9A9A; }
+orvella--ui--Chip[tone="paid"] { background: #388E3C; border-color: #388E3C; }
+orvella--ui--Chip[tone="overdue"] { background: #D32F2F; border-color: #D32F2F; }
+orvella--ui--Chip[tone="paid"] QLabel, orvella--ui--Chip[tone="overdue"] QLabel { color: #FFFFFF; }
 orvella--ui--Chip QLabel, orvella--ui--Card QLabel {
     background: transparent; border: none;
 }
@@ -82,6 +87,8 @@ QPushButton[variant="destructive"] { background: %9; border-color: %9; color: #F
 QPushButton[variant="destructive"]:disabled { background: %2; border-color: %2; color: %7; }
 QPushButton[variant="warning"] { background: #F57C00; border-color: #F57C00; color: #FFFFFF; }
 QPushButton[variant="warning"]:disabled { background: %2; border-color: %2; color: %7; }
+QPushButton[variant="amber"] { background: #FFB300; border-color: #FFB300; color: #212121; }
+QPushButton[variant="amber"]:disabled { background: %2; border-color: %2; color: %7; }
 QPushButton[variant="text"] { background: transparent; border: none; color: %10; }
 QPushButton[variant="text"]:disabled { color: %7; }
 QPushButton[variant="destructiveText"] { background: transparent; border: none; color: %9; }
@@ -93,6 +100,7 @@ QLabel[textRole="heading"] { font-size: 16px; font-weight: bold; }
 QLabel[textRole="error"] { color: %9; }
 QLabel[textRole="muted"] { color: #757575; }
 QLabel[textRole="warning"] { color: #E65100; }
+QLabel[textRole="success"] { color: %10; }
 QLabel[textRole="code"] { font-size: 16px; font-weight: bold; }
 )")
         .arg(hex(surface), hex(outline), hex(outlineStrong), hex(primaryContainer), hex(primary),

@@ -50,7 +50,8 @@ public:
     }
 
     // Type styles are roles of the style sheet, chosen by a property:
-    // label->setProperty("textRole", "title" | "heading" | "error" | "muted" | "warning" | "code").
+    // label->setProperty("textRole", "title" | "heading" | "error" | "muted" | "warning" | "success" |
+    // "code").
     static void setTextRole(QWidget *label, const char *role);
 
     // Fusion style, the light palette and the application style sheet.

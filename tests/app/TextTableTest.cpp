@@ -9,8 +9,9 @@
 #include "features/admin/year_end/YearEndTexts.h"
 #include "features/auth/AuthTexts.h"
 #include "features/payments/PaymentsTexts.h"
-#include "features/payments/reports/ReportTexts.h"
 #include "features/payments/plans/PlanTexts.h"
+#include "features/payments/reports/ReportTexts.h"
+#include "features/payments/students/StudentPaymentTexts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -44,6 +45,7 @@ QList<const LocalizedText *> everyText()
     add(orvella::features::payments::texts::all);
     add(orvella::features::payments::reports::texts::all);
     add(orvella::features::payments::plans::texts::all);
+    add(orvella::features::payments::students::texts::all);
     return texts;
 }
 

@@ -117,6 +117,9 @@ void renderPaymentReportScenes(const Scene &scene);
 // Writes `pdf` beside `pngPath` and renders its first page there as a PNG.
 void renderFirstPage(const QByteArray &pdf, const QString &pngPath);
 void renderPlanScenes(const Scene &scene);
+// A student with a private plan of paid, overdue and open installments, and the payment scenes.
+void addStudentPaymentSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);
+void renderStudentPaymentScenes(const Scene &scene);
 
 // The platform operator's pages (English only): further schools for the list, then the scenes.
 void addOperatorSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &now);

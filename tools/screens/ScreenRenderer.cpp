@@ -56,6 +56,7 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     addStudentSceneDocuments(batch, now);
     addYearEndSceneDocuments(batch, now);
     addPaymentReportSceneDocuments(batch, now);
+    addStudentPaymentSceneDocuments(batch, now);
     addOperatorSceneDocuments(batch, now);
     addSettingsSceneData(services, batch, now);
     const QString operatorUid = run(services.accountAdministration->createUser(operatorEmail, demoPassword));
@@ -225,6 +226,7 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     renderYearEndScenes(scene);
     renderPaymentReportScenes(scene);
     renderPlanScenes(scene);
+    renderStudentPaymentScenes(scene);
 
     // The operator's pages exist in English only.
     if (language != QStringLiteral("en"))

@@ -43,21 +43,86 @@ QRawFont plainGlyphFont(const QString &text, const QFont &font)
     return raw;
 }
 
-// Each letter's unshaped glyph, right to left from the line's right end, in a colour nobody sees.
+// Runs of one reading direction in a right-to-left line, in logical order: a Latin word or a number
+// inside Arabic-script text reads left to right. Numbers count as right-to-left for the neutrals
+// around them, as the Unicode bidirectional algorithm has it, so "١ نوفمبر ٢٠٢٦" keeps its order.
+QList<std::pair<QString, bool>> directionRuns(const QString &letters)
+{
+    enum Kind { Latin, Number, RightToLeft, Neutral };
+    QList<Kind> kinds;
+    for (const QChar c : letters) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            kinds.append(Latin);
+            break;
+        case QChar::DirEN:
+        case QChar::DirAN:
+            kinds.append(Number);
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            kinds.append(RightToLeft);
+            break;
+        case QChar::DirNSM:
+            kinds.append(kinds.isEmpty() ? RightToLeft : kinds.constLast());
+            break;
+        default:
+            kinds.append(Neutral);
+        }
+    }
+    // Neutrals between two Latin letters read left to right; every other neutral right to left.
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (kinds.at(i) != Neutral)
+            continue;
+        qsizetype end = i;
+        while (end < kinds.size() && kinds.at(end) == Neutral)
+            ++end;
+        const bool latin = i > 0 && end < kinds.size() && kinds.at(i - 1) == Latin && kinds.at(end) == Latin;
+        for (qsizetype j = i; j < end; ++j)
+            kinds[j] = latin ? Latin : RightToLeft;
+        i = end - 1;
+    }
+    QList<std::pair<QString, bool>> runs;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const bool leftToRight = kinds.at(i) != RightToLeft;
+        if (runs.isEmpty() || runs.constLast().second != leftToRight)
+            runs.append({QString(), leftToRight});
+        runs.last().first.append(letters.at(i));
+    }
+    return runs;
+}
+
+// Each letter's unshaped glyph, placed as the line reads from its right end, in a colour nobody
+// sees: a reader that extracts the text then finds the letters in the order they were written.
 void drawInvisibleLetters(QPainter &painter, const QRawFont &raw, const QTextLine &line, const QString &text)
 {
     const QString letters = text.mid(line.textStart(), line.textLength()).trimmed();
     if (letters.isEmpty())
         return;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(letters);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QList<quint32> glyphs;
     QList<QPointF> positions;
-    positions.reserve(advances.size());
     double x = line.naturalTextRect().right();
     const double baseline = line.y() + line.ascent();
-    for (const QPointF &advance : advances) {
-        x -= advance.x();
-        positions.append(QPointF(x, baseline));
+    for (const auto &[run, leftToRight] : directionRuns(letters)) {
+        const QList<quint32> runGlyphs = raw.glyphIndexesForString(run);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(runGlyphs);
+        if (leftToRight) {
+            double width = 0;
+            for (const QPointF &advance : advances)
+                width += advance.x();
+            x -= width;
+            double at = x;
+            for (const QPointF &advance : advances) {
+                positions.append(QPointF(at, baseline));
+                at += advance.x();
+            }
+        } else {
+            for (const QPointF &advance : advances) {
+                x -= advance.x();
+                positions.append(QPointF(x, baseline));
+            }
+        }
+        glyphs.append(runGlyphs);
     }
     QGlyphRun run;
     run.setRawFont(raw);
@@ -70,19 +135,6 @@ void drawInvisibleLetters(QPainter &painter, const QRawFont &raw, const QTextLin
 }
 
 } // namespace
-
-QFont PdfTextPainter::font(const QString &family, int pixelSize, bool bold)
-{
-    QFont font;
-    // The Arabic-script face has no Latin letters and its punctuation does not read back from the
-    // file; a Latin face goes first, and every Arabic-script letter falls through to the bundled one.
-    if (!family.isEmpty())
-        font.setFamilies({QStringLiteral("Noto Sans"), family});
-    // Pixel sizes: the painter works in points, whatever the device's resolution.
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 double PdfTextPainter::height(const QString &text, const QFont &font, double width)
 {

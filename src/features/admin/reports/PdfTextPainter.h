@@ -14,9 +14,6 @@ namespace orvella::features::admin::reports {
 // written (a shaped glyph that the font's character map does not list would otherwise be lost).
 class PdfTextPainter {
 public:
-    // A page font: a Latin face first, then `family` (the bundled Arabic-script face; empty: the
-    // writer's default), sized in points.
-    static QFont font(const QString &family, int pixelSize, bool bold);
     // Height of `text` laid out in `width`.
     static double height(const QString &text, const QFont &font, double width);
     // `outlineArabic` false: every text is drawn as plain text.

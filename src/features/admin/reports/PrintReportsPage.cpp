@@ -1,6 +1,6 @@
 #include "PrintReportsPage.h"
 
-#include "ReportFile.h"
+#include "ReportDelivery.h"
 #include "ReportFileName.h"
 #include "ReportsTexts.h"
 #include "cloud/Clock.h"
@@ -20,13 +20,11 @@
 
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
@@ -291,34 +289,9 @@ QCoro::Task<> PrintReportsPage::generateReport()
 void PrintReportsPage::deliver(const QByteArray &pdf, const StudentList &list, const QString &className)
 {
     const QString fontFamily = m_fontFamily.value_or(QString());
-    PrintDialogSeam::print(
-        this, printJobName(className),
-        [list, fontFamily](QPagedPaintDevice &printer) { StudentListPdf::paint(printer, list, fontFamily); },
-        [this, pdf, className](PrintDialogSeam::Answer answer) {
-            if (answer.result != PrintDialogSeam::Result::Failed)
-                return; // printed, or cancelled on purpose: nothing to save
-            core::log::line(QStringLiteral("Printing failed: ") + answer.error);
-            saveAndOpen(pdf, className);
-        });
-}
-
-void PrintReportsPage::saveAndOpen(const QByteArray &pdf, const QString &className)
-{
-    try {
-        const QString folder = reportFolder();
-        if (folder.isEmpty())
-            throw std::runtime_error(m_texts->text(texts::noOutputFolder).toStdString());
-        const QString path = saveReport(pdf, folder, reportFileName(className));
-        // A local-file address handed to the desktop: nothing is run through a shell.
-        const bool opened = m_scope.app.openUrl &&
-                            m_scope.app.openUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-        if (!opened)
-            message(m_texts->text(texts::couldNotOpen).arg(m_texts->isolate(QDir::toNativeSeparators(path))));
-    } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
-        core::log::line(QStringLiteral("Error saving/opening PDF: ") + error);
-        message(m_texts->text(texts::errorSaving).arg(error));
-    }
+    deliverPdf(
+        this, *m_texts, m_scope.app.openUrl, printJobName(className), reportFileName(className), pdf,
+        [list, fontFamily](QPagedPaintDevice &printer) { StudentListPdf::paint(printer, list, fontFamily); });
 }
 
 } // namespace orvella::features::admin::reports

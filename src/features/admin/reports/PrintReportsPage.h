@@ -46,7 +46,6 @@ private:
     QCoro::Task<> start();
     QCoro::Task<> generateReport();
     void deliver(const QByteArray &pdf, const StudentList &list, const QString &className);
-    void saveAndOpen(const QByteArray &pdf, const QString &className);
     QString classNameOf(const QString &classId) const;
     void message(const QString &text);
 

@@ -25,21 +25,22 @@ QString reportFileName(const QString &className)
     return safeFileName(QStringLiteral("student_list_"), className, QStringLiteral(".pdf"));
 }
 
-QString safeFileName(const QString &prefix, const QString &className, const QString &extension)
+QString safeFileName(const QString &prefix, const QString &name, const QString &extension,
+                     const QString &fallback)
 {
     qsizetype begin = 0;
-    qsizetype end = className.size();
-    while (begin < end && trimmed(className.at(begin)))
+    qsizetype end = name.size();
+    while (begin < end && trimmed(name.at(begin)))
         ++begin;
-    while (end > begin && trimmed(className.at(end - 1)))
+    while (end > begin && trimmed(name.at(end - 1)))
         --end;
-    QString safe = className.mid(begin, std::min(end - begin, maxNameLength));
+    QString safe = name.mid(begin, std::min(end - begin, maxNameLength));
     for (QChar &c : safe) {
         if (unsafe(c))
             c = QLatin1Char('_');
     }
     if (safe.isEmpty())
-        safe = QStringLiteral("class");
+        safe = fallback;
     return prefix + safe + extension;
 }
 

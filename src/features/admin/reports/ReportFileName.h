@@ -10,9 +10,10 @@ namespace orvella::features::admin::reports {
 // outside the folder; "class" when nothing is left.
 QString reportFileName(const QString &className);
 
-// The same rule for any saved report: `prefix`, the sanitised `name` ("class" when nothing is
+// The same rule for any saved report: `prefix`, the sanitised `name` (`fallback` when nothing is
 // left), then `extension` (with its dot).
-QString safeFileName(const QString &prefix, const QString &name, const QString &extension);
+QString safeFileName(const QString &prefix, const QString &name, const QString &extension,
+                     const QString &fallback = QStringLiteral("class"));
 
 // The print job's name: "student_list_", the class name with its spaces replaced by "_", ".pdf".
 QString printJobName(const QString &className);

@@ -1,14 +1,12 @@
 #include "StudentListPdf.h"
 
 #include "ArabicShaping.h"
+#include "PdfDocument.h"
 #include "PdfTextPainter.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
-#include <QPageLayout>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <array>
 
 namespace orvella::features::admin::reports {
@@ -34,11 +32,6 @@ constexpr std::array<Column, 4> columns{{
     {"Access Code", 0.25},
 }};
 
-QFont fontOf(const QString &family, int pixelSize, bool bold)
-{
-    return PdfTextPainter::font(family, pixelSize, bold);
-}
-
 struct Cell {
     QString text;
     Qt::Alignment alignment = Qt::AlignLeft;
@@ -49,19 +42,19 @@ class TablePainter {
 public:
     TablePainter(QPagedPaintDevice &device, QPainter &painter, const QString &family, NameShaping shaping)
         : m_device(device), m_painter(painter), m_family(family), m_shaping(shaping),
-          m_regular(fontOf(family, tableSize, false)), m_bold(fontOf(family, tableSize, true))
+          m_regular(pdf::font(family, tableSize, false)), m_bold(pdf::font(family, tableSize, true))
     {
     }
 
     void header(const StudentList &list)
     {
         const double width = contentWidth();
-        const QFont titleFont = fontOf(m_family, titleSize, true);
+        const QFont titleFont = pdf::font(m_family, titleSize, true);
         const double titleHeight = PdfTextPainter::height(list.title, titleFont, width);
         draw(QRectF(StudentListPdf::margin, m_y, width, titleHeight), list.title, titleFont, Qt::AlignLeft,
              Qt::LeftToRight);
         m_y += titleHeight + 4;
-        const QFont lineFont = fontOf(m_family, lineSize, false);
+        const QFont lineFont = pdf::font(m_family, lineSize, false);
         const double lineHeight = PdfTextPainter::height(list.generated, lineFont, width);
         draw(QRectF(StudentListPdf::margin, m_y, width, lineHeight), list.generated, lineFont, Qt::AlignLeft,
              Qt::LeftToRight);
@@ -196,18 +189,8 @@ int StudentListPdf::paint(QPagedPaintDevice &device, const StudentList &list, co
 
 QByteArray StudentListPdf::build(const StudentList &list, const QString &fontFamily, NameShaping shaping)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setResolution(72);
-        writer.setTitle(list.title);
-        writer.setCreator(QStringLiteral("Orvella"));
-        paint(writer, list, fontFamily, shaping);
-    }
-    return bytes;
+    return pdf::build(list.title,
+                      [&](QPagedPaintDevice &device) { paint(device, list, fontFamily, shaping); });
 }
 
 } // namespace orvella::features::admin::reports

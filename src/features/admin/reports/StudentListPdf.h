@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PdfDocument.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -33,8 +35,8 @@ enum class NameShaping { Platform, Manual };
 // resolution.
 class StudentListPdf {
 public:
-    static constexpr double pageWidth = 595.28;
-    static constexpr double pageHeight = 841.89;
+    static constexpr double pageWidth = pdf::pageWidth;
+    static constexpr double pageHeight = pdf::pageHeight;
     static constexpr double margin = 56.69; // 2 cm
 
     // The list's title: English in every language.

@@ -1,15 +1,13 @@
 #include "PaymentReportExport.h"
 
 #include "features/admin/reports/ArabicShaping.h"
+#include "features/admin/reports/PdfDocument.h"
 #include "features/admin/reports/PdfTextPainter.h"
 #include "ui/AmountField.h"
 #include "ui/Theme.h"
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <array>
 
 namespace orvella::features::payments::reports {
@@ -63,8 +61,8 @@ QString csvLine(const QStringList &fields)
 }
 
 // Page geometry in points.
-constexpr double pageWidth = 595.28;
-constexpr double pageHeight = 841.89;
+using admin::reports::pdf::pageHeight;
+using admin::reports::pdf::pageWidth;
 constexpr double margin = 42.52; // 1.5 cm
 constexpr double padding = 4;
 constexpr double border = 0.75;
@@ -87,10 +85,10 @@ public:
     ReportPainter(QPagedPaintDevice &device, QPainter &painter, const ReportLabels &labels,
                   const QString &family)
         : m_device(device), m_painter(painter), m_labels(labels),
-          m_regular(PdfTextPainter::font(family, tableSize, false)),
-          m_bold(PdfTextPainter::font(family, tableSize, true)),
-          m_title(PdfTextPainter::font(family, titleSize, true)),
-          m_line(PdfTextPainter::font(family, lineSize, false))
+          m_regular(admin::reports::pdf::font(family, tableSize, false)),
+          m_bold(admin::reports::pdf::font(family, tableSize, true)),
+          m_title(admin::reports::pdf::font(family, titleSize, true)),
+          m_line(admin::reports::pdf::font(family, lineSize, false))
     {
     }
 
@@ -248,18 +246,8 @@ int PaymentReportPdf::paint(QPagedPaintDevice &device, const QList<PaymentReport
 QByteArray PaymentReportPdf::build(const QList<PaymentReportRow> &rows, const ReportLabels &labels,
                                    const QString &fontFamily)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setResolution(72);
-        writer.setTitle(labels.title);
-        writer.setCreator(QStringLiteral("Orvella"));
-        paint(writer, rows, labels, fontFamily);
-    }
-    return bytes;
+    return admin::reports::pdf::build(
+        labels.title, [&](QPagedPaintDevice &device) { paint(device, rows, labels, fontFamily); });
 }
 
 } // namespace orvella::features::payments::reports

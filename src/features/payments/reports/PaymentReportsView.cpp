@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "features/AppContext.h"
 #include "features/admin/reports/PrintDialogSeam.h"
+#include "features/admin/reports/ReportDelivery.h"
 #include "features/admin/reports/ReportFile.h"
 #include "features/admin/reports/ReportFileName.h"
 #include "features/admin/reports/StudentListPdf.h"
@@ -398,40 +399,23 @@ void PaymentReportsView::exportPdf()
     const ReportLabels words = labels();
     const QString fontFamily = m_fontFamily.value_or(QString());
     const QString fileName = fileNameOf(m_rowsClassName, QStringLiteral(".pdf"));
-    reportFiles::PrintDialogSeam::print(
-        this, fileName,
+    reportFiles::deliverPdf(
+        this, *m_texts, m_context.scope.app.openUrl, fileName, fileName,
+        PaymentReportPdf::build(rows, words, fontFamily),
         [rows, words, fontFamily](QPagedPaintDevice &printer) {
             PaymentReportPdf::paint(printer, rows, words, fontFamily);
         },
-        [this, rows, words, fontFamily, fileName](reportFiles::PrintDialogSeam::Answer answer) {
-            if (answer.result != reportFiles::PrintDialogSeam::Result::Failed)
-                return; // printed, or cancelled on purpose: nothing to save
-            core::log::line(QStringLiteral("Printing failed: ") + answer.error);
-            saveAndOpen(PaymentReportPdf::build(rows, words, fontFamily), fileName);
-        });
+        deliveryTexts());
 }
 
 void PaymentReportsView::saveAndOpen(const QByteArray &bytes, const QString &fileName)
 {
-    try {
-        const QString folder = reportFiles::reportFolder();
-        if (folder.isEmpty())
-            throw std::runtime_error(m_texts->text(texts::noOutputFolder).toStdString());
-        const QString path = reportFiles::saveReport(bytes, folder, fileName);
-        const QString shown = m_texts->isolate(QDir::toNativeSeparators(path));
-        // A local-file address handed to the desktop: nothing is run through a shell.
-        const features::AppContext &app = m_context.scope.app;
-        const bool opened =
-            app.openUrl && app.openUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-        if (opened)
-            message(m_texts->text(texts::saved).arg(shown), ui::MessageKind::Success);
-        else
-            message(m_texts->text(texts::couldNotOpen).arg(shown), ui::MessageKind::Failure);
-    } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
-        core::log::line(QStringLiteral("Error saving payment report: ") + error);
-        message(m_texts->text(texts::errorSaving).arg(error), ui::MessageKind::Failure);
-    }
+    reportFiles::saveAndOpen(this, *m_texts, deliveryTexts(), m_context.scope.app.openUrl, bytes, fileName);
+}
+
+reportFiles::DeliveryTexts PaymentReportsView::deliveryTexts()
+{
+    return {&texts::saved, &texts::couldNotOpen, &texts::errorSaving, &texts::noOutputFolder};
 }
 
 void PaymentReportsView::message(const QString &text, ui::MessageKind kind)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaymentReportExport.h"
+#include "features/admin/reports/ReportDelivery.h"
 #include "features/payments/PaymentContext.h"
 #include "ui/MessageKind.h"
 
@@ -55,6 +56,7 @@ private:
     QCoro::Task<> generateReport(PaymentClass chosen);
     QCoro::Task<> sendReminders(QList<PaymentReportRow> overdue);
     void saveAndOpen(const QByteArray &bytes, const QString &fileName);
+    static admin::reports::DeliveryTexts deliveryTexts();
     bool hasOverdueRow() const;
     void message(const QString &text, ui::MessageKind kind);
 
