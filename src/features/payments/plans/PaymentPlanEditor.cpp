@@ -274,23 +274,16 @@ void PaymentPlanEditor::save()
 QCoro::Task<> PaymentPlanEditor::store(PaymentPlan plan, bool create)
 {
     const core::async::Guard guard(this);
-    std::optional<QString> failure;
-    try {
-        auto writing = create ? m_context.service.createPlan(plan) : m_context.service.updatePlan(plan);
-        co_await std::move(writing);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto writing = create ? m_context.service.createPlan(plan) : m_context.service.updatePlan(plan);
+    auto saving = awaitSave(std::move(writing), texts::planSaved);
+    const bool stored = co_await std::move(saving);
     if (!guard)
         co_return;
     m_saving = false;
-    if (failure) {
-        ui::showMessage(this, m_texts->text(texts::saveFailed).arg(m_texts->isolate(*failure)),
-                        ui::MessageKind::Failure);
+    if (!stored) {
         redraw();
         co_return;
     }
-    ui::showMessage(this, m_texts->text(texts::planSaved), ui::MessageKind::Success);
     close();
 }
 

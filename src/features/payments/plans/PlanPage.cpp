@@ -2,11 +2,14 @@
 
 #include "PlanForm.h"
 #include "PlanTexts.h"
+#include "core/async/Detached.h"
+#include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
 #include "features/AppContext.h"
 #include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
 #include "ui/Icons.h"
+#include "ui/MessageBar.h"
 #include "ui/TextBinder.h"
 #include "ui/Theme.h"
 
@@ -16,6 +19,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace orvella::features::payments::plans {
 
@@ -98,6 +102,26 @@ void PlanPage::changeEvent(QEvent *event)
 void PlanPage::drawBackIcon()
 {
     m_back->setIcon(ui::Icons::icon(ui::IconName::Back, ui::Theme::onSurface, layoutDirection()));
+}
+
+QCoro::Task<bool> PlanPage::awaitSave(QCoro::Task<> writing, const core::LocalizedText &savedText)
+{
+    const core::async::Guard guard(this);
+    std::optional<QString> failure;
+    try {
+        co_await std::move(writing);
+    } catch (...) {
+        failure = core::async::describe(std::current_exception());
+    }
+    if (!guard)
+        co_return false;
+    if (failure) {
+        ui::showMessage(this, m_texts->text(texts::saveFailed).arg(m_texts->isolate(*failure)),
+                        ui::MessageKind::Failure);
+        co_return false;
+    }
+    ui::showMessage(this, m_texts->text(savedText), ui::MessageKind::Success);
+    co_return true;
 }
 
 } // namespace orvella::features::payments::plans

@@ -3,6 +3,7 @@
 #include "core/l10n/LocalizedText.h"
 #include "features/payments/PaymentContext.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class QLabel;
@@ -39,6 +40,9 @@ protected:
     void addCard(QWidget *card);
     // Leaves the page; the frame shows the tabs again.
     void close();
+    // Awaits the plan's write and says how it went; true when it was saved. False also when the
+    // page went meanwhile: the caller then touches nothing.
+    QCoro::Task<bool> awaitSave(QCoro::Task<> writing, const core::LocalizedText &savedText);
     void changeEvent(QEvent *event) override;
 
     PaymentContext &m_context;

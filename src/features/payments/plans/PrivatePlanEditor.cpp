@@ -77,23 +77,16 @@ void PrivatePlanEditor::save()
 QCoro::Task<> PrivatePlanEditor::store(PaymentPlan plan)
 {
     const core::async::Guard guard(this);
-    std::optional<QString> failure;
-    try {
-        auto writing = m_context.service.savePrivatePlan(m_student.id, plan);
-        co_await std::move(writing);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto writing = m_context.service.savePrivatePlan(m_student.id, plan);
+    auto saving = awaitSave(std::move(writing), texts::privatePlanSaved);
+    const bool stored = co_await std::move(saving);
     if (!guard)
         co_return;
     m_saving = false;
-    if (failure) {
-        ui::showMessage(this, m_texts->text(texts::saveFailed).arg(m_texts->isolate(*failure)),
-                        ui::MessageKind::Failure);
+    if (!stored) {
         redraw();
         co_return;
     }
-    ui::showMessage(this, m_texts->text(texts::privatePlanSaved), ui::MessageKind::Success);
     Q_EMIT saved();
     close();
 }

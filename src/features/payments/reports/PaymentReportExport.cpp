@@ -3,6 +3,7 @@
 #include "features/admin/reports/ArabicShaping.h"
 #include "features/admin/reports/PdfDocument.h"
 #include "features/admin/reports/PdfTextPainter.h"
+#include "features/payments/PaymentStatusLook.h"
 #include "ui/AmountField.h"
 #include "ui/Theme.h"
 
@@ -134,19 +135,6 @@ public:
 private:
     static double contentWidth() { return pageWidth - 2 * margin; }
     static double columnWidth(std::size_t i) { return columnShares.at(i) * contentWidth(); }
-
-    static QColor statusColour(PaymentStatus status)
-    {
-        switch (status) {
-        case PaymentStatus::paidInFull:
-            return ui::Theme::success;
-        case PaymentStatus::overdue:
-            return ui::Theme::failure;
-        case PaymentStatus::onTrack:
-            break;
-        }
-        return ui::Theme::information;
-    }
 
     static double rowHeight(const Cells &cells, const QFont &font)
     {

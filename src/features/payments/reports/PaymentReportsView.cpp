@@ -12,6 +12,7 @@
 #include "features/admin/reports/ReportFile.h"
 #include "features/admin/reports/ReportFileName.h"
 #include "features/admin/reports/StudentListPdf.h"
+#include "features/payments/PaymentStatusLook.h"
 #include "features/payments/PaymentsTexts.h"
 #include "ui/AmountField.h"
 #include "ui/AsyncContent.h"
@@ -44,32 +45,6 @@ namespace {
 const QString context = QStringLiteral("PaymentReportsView");
 // Room below the last card, so that the floating button never covers it.
 constexpr int bottomSpace = 96;
-
-const core::LocalizedText &statusText(PaymentStatus status)
-{
-    switch (status) {
-    case PaymentStatus::paidInFull:
-        return payments::texts::statusPaid;
-    case PaymentStatus::overdue:
-        return payments::texts::statusOverdue;
-    case PaymentStatus::onTrack:
-        break;
-    }
-    return payments::texts::statusOnTrack;
-}
-
-QColor statusColour(PaymentStatus status)
-{
-    switch (status) {
-    case PaymentStatus::paidInFull:
-        return ui::Theme::success;
-    case PaymentStatus::overdue:
-        return ui::Theme::failure;
-    case PaymentStatus::onTrack:
-        break;
-    }
-    return ui::Theme::information;
-}
 
 QString fileNameOf(const QString &className, const QString &extension)
 {
