@@ -654,4 +654,32 @@ TEST_F(StudentPaymentsTest, TheReceiptIsAOnePagePdfWithEveryFactInTheLanguageOfT
     }
 }
 
+TEST_F(StudentPaymentsTest, TheLastPaymentsReceiptStaysAtHandWhileItsStudentIsShown)
+{
+    QTemporaryDir folder;
+    features::admin::reports::setReportFolderForTesting(folder.path());
+    openView();
+    ASSERT_TRUE(showStudent(QStringLiteral("s1")));
+    EXPECT_EQ(m_view->findChild<QPushButton *>(QStringLiteral("lastPaymentReceipt")), nullptr);
+    RecordPaymentDialog *dialog = openRecordDialog(2);
+    ASSERT_NE(dialog, nullptr);
+    dialog->submit();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return m_view->findChild<QPushButton *>(QStringLiteral("lastPaymentReceipt")) != nullptr; },
+        5000));
+    // The message and its action are gone; the receipt is still one click away.
+    ui::MessageBar::of(m_window.get())->clear();
+    PrintDialogSeam::answerNextWith(
+        {PrintDialogSeam::Result::Failed, QStringLiteral("No printer is available.")});
+    m_view->findChild<QPushButton *>(QStringLiteral("lastPaymentReceipt"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 5000));
+    EXPECT_TRUE(
+        pdfText(QUrl(m_opened.constFirst()).toLocalFile()).first.contains(QStringLiteral("Sara Ali")));
+
+    ASSERT_TRUE(showStudent(QStringLiteral("s2")));
+    EXPECT_EQ(m_view->findChild<QPushButton *>(QStringLiteral("lastPaymentReceipt")), nullptr)
+        << "another student's details offer no receipt of this payment";
+    features::admin::reports::setReportFolderForTesting({});
+}
+
 } // namespace

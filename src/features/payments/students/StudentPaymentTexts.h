@@ -105,6 +105,8 @@ inline constexpr LocalizedText recorded{"studentPayments.recorded", "پارەد�
                                         "Payment recorded successfully!", "تم تسجيل الدفعة بنجاح!"};
 inline constexpr LocalizedText printReceipt{"studentPayments.printReceipt", "چاپکردنی پسوولە",
                                             "Print Receipt", "طباعة الإيصال"};
+inline constexpr LocalizedText lastPayment{"studentPayments.lastPayment", "دوایین پارەدانی تۆمارکراو: %1، %2",
+                                           "Last payment recorded: %1 on %2", "آخر دفعة مسجلة: %1 بتاريخ %2"};
 
 // The printed receipt.
 inline constexpr LocalizedText receiptTitle{"studentPayments.receipt.title", "پسوولەی پارەدان",
@@ -128,15 +130,15 @@ inline constexpr LocalizedText receiptRecordedBy{"studentPayments.receipt.record
                                                  "Recorded By", "مسجل بواسطة"};
 
 inline constexpr std::array all{
-    &searchHint,         &clearSearch,       &noStudentsFound,  &unknownClass,     &classLabel,
-    &classHint,          &loadingClasses,    &studentLabel,     &studentHint,      &selectClassFirst,
-    &selectPrompt,       &noPaymentData,     &noPlan,           &noPlanHint,       &planHeading,
-    &privatePlan,        &totalDue,          &totalPaid,        &balance,          &breakdown,
-    &overdueRule,        &installmentTitle,  &amountDue,        &amountPaid,       &balanceLine,
-    &recordPayment,      &privatePlanButton, &recordTitle,      &amountField,      &enterAmount,
-    &validAmount,        &notesField,        &paymentDate,      &remindersCleared, &cancel,
-    &savePayment,        &recorded,          &printReceipt,     &receiptTitle,     &receiptNumber,
-    &receiptSchool,      &receiptStudent,    &receiptClass,     &receiptAmount,    &receiptInstallment,
-    &receiptPaymentDate, &receiptNotes,      &receiptRecordedBy};
+    &searchHint,         &clearSearch,        &noStudentsFound, &unknownClass,     &classLabel,
+    &classHint,          &loadingClasses,     &studentLabel,    &studentHint,      &selectClassFirst,
+    &selectPrompt,       &noPaymentData,      &noPlan,          &noPlanHint,       &planHeading,
+    &privatePlan,        &totalDue,           &totalPaid,       &balance,          &breakdown,
+    &overdueRule,        &installmentTitle,   &amountDue,       &amountPaid,       &balanceLine,
+    &recordPayment,      &privatePlanButton,  &recordTitle,     &amountField,      &enterAmount,
+    &validAmount,        &notesField,         &paymentDate,     &remindersCleared, &cancel,
+    &savePayment,        &recorded,           &printReceipt,    &lastPayment,      &receiptTitle,
+    &receiptNumber,      &receiptSchool,      &receiptStudent,  &receiptClass,     &receiptAmount,
+    &receiptInstallment, &receiptPaymentDate, &receiptNotes,    &receiptRecordedBy};
 
 } // namespace orvella::features::payments::students::texts

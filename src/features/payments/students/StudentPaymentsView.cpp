@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -317,8 +318,11 @@ void StudentPaymentsView::drawDetails()
     }
     const QDateTime now = m_context.scope.app.clock->nowDateTime().toLocalTime();
     const QLocale dates = t.locale().localizations().formattingLocale();
-    m_breakdown->setCards(breakdownCards(*m_student, *m_details, now, t, dates,
-                                         [this](int index) { openRecordDialog(index); }));
+    QList<QWidget *> cards =
+        breakdownCards(*m_student, *m_details, now, t, dates, [this](int index) { openRecordDialog(index); });
+    if (m_lastPayment && m_lastPayment->second.id == m_student->id)
+        cards.prepend(lastPaymentCard());
+    m_breakdown->setCards(cards);
     m_detailsArea->showContent();
 }
 
@@ -509,6 +513,7 @@ void StudentPaymentsView::openRecordDialog(int installment)
 void StudentPaymentsView::paymentRecorded(const PaymentTransaction &transaction,
                                           const PaymentStudent &student)
 {
+    m_lastPayment = std::pair{transaction, student};
     const QString className = classNameOf(student.classId);
     QPointer<StudentPaymentsView> self(this);
     ui::showMessage(
@@ -521,6 +526,35 @@ void StudentPaymentsView::paymentRecorded(const PaymentTransaction &transaction,
                           }});
     // Reloaded whatever is shown now: the payment belongs to this student.
     chooseStudent(student);
+}
+
+QWidget *StudentPaymentsView::lastPaymentCard()
+{
+    const ui::TextBinder &t = *m_texts;
+    const PaymentTransaction &transaction = m_lastPayment->first;
+    const QLocale dates = t.locale().localizations().formattingLocale();
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("lastPaymentCard"));
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *line = new QLabel(t(texts::lastPayment)
+                                .arg(t.isolate(moneyText(transaction.amountPaid, transaction.currency)),
+                                     t.isolate(dates.toString(transaction.paymentDate.toLocalTime().date(),
+                                                              QLocale::ShortFormat))),
+                            card);
+    line->setObjectName(QStringLiteral("lastPaymentLine"));
+    line->setWordWrap(true);
+    ui::Theme::setTextRole(line, "muted");
+    auto *print = new QPushButton(ui::Icons::icon(ui::IconName::Print), t(texts::printReceipt), card);
+    print->setObjectName(QStringLiteral("lastPaymentReceipt"));
+    const PaymentStudent student = m_lastPayment->second;
+    connect(print, &QPushButton::clicked, this, [this, transaction, student] {
+        core::async::startDetached(printReceipt(transaction, student, classNameOf(student.classId)),
+                                   QStringLiteral("StudentPaymentsView"));
+    });
+    layout->addWidget(line, 1);
+    layout->addWidget(print);
+    return card;
 }
 
 QCoro::Task<> StudentPaymentsView::printReceipt(PaymentTransaction transaction, PaymentStudent student,

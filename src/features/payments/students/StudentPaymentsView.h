@@ -84,6 +84,7 @@ private:
     QCoro::Task<> loadDetails(PaymentStudent student);
     QCoro::Task<> search(QString query, bool firstPage);
     QCoro::Task<> printReceipt(PaymentTransaction transaction, PaymentStudent student, QString className);
+    QWidget *lastPaymentCard();
 
     PaymentContext &m_context;
     ui::TextBinder *m_texts;
@@ -100,6 +101,9 @@ private:
     // The selected student and their details (or the error that stopped them).
     std::optional<PaymentStudent> m_student;
     std::optional<StudentPaymentDetails> m_details;
+    // The payment recorded last on this page, and for whom: its receipt can be printed for as long
+    // as that student is shown, not only while the message offers it.
+    std::optional<std::pair<PaymentTransaction, PaymentStudent>> m_lastPayment;
     QString m_detailsError;
     bool m_openEditorWhenLoaded = false;
     core::async::Generation m_detailsGeneration;
