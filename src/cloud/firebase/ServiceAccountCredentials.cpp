@@ -141,7 +141,7 @@ ServiceAccountTokenSource::~ServiceAccountTokenSource()
 QCoro::Task<QString> ServiceAccountTokenSource::idToken()
 {
     if (!m_token.isEmpty() && m_clock->now().toMSecsSinceEpoch() < m_expiresAtMs - refreshMarginMs)
-        co_return m_token;
+        co_return QString(m_token); // a copy: QCoro's return_value moves from an lvalue
     auto fetching = fetch();
     co_return co_await std::move(fetching);
 }

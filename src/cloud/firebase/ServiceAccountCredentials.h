@@ -58,7 +58,7 @@ private:
 class FixedTokenSource final : public IdTokenSource {
 public:
     explicit FixedTokenSource(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<QString> idToken() override { co_return m_token; }
+    QCoro::Task<QString> idToken() override { co_return QString(m_token); } // QCoro moves from lvalues
 
 private:
     QString m_token;

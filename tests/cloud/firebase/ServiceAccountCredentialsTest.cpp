@@ -162,6 +162,7 @@ TEST(ServiceAccountCredentials, SignedAssertionIsExchangedAndTheTokenKeptUntilSh
 
     clock->advanceMSecs(54 * 60 * 1000); // six minutes left: still good
     EXPECT_EQ(await(source.idToken()), u"access-1"_s);
+    EXPECT_EQ(await(source.idToken()), u"access-1"_s);
     EXPECT_EQ(endpoint.issued(), 1);
     clock->advanceMSecs(2 * 60 * 1000); // four minutes left: a new one
     EXPECT_EQ(await(source.idToken()), u"access-2"_s);
