@@ -11,6 +11,8 @@
 #include "support/Await.h"
 #include "support/FirestoreEmulator.h"
 
+#include <QMap>
+#include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -479,4 +481,71 @@ TEST_F(TaskWorkerOnEmulators, AWorkerThatLostItsClaimCommitsNothing)
     EXPECT_EQ(documentCount(c::users), 0);
     EXPECT_EQ(accountCount(), 0);
     EXPECT_EQ(finished.count(), 0);
+}
+
+namespace {
+
+struct CtlRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The tool as a service runs it: settings from the environment only.
+CtlRun orvellactl(const QStringList &arguments, const QMap<QString, QString> &settings, const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys())
+        if (name.startsWith(u"ORVELLA_"_s))
+            environment.remove(name);
+    environment.insert(u"ORVELLA_DATA_DIR"_s, folder);
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ORVELLACTL_PATH), arguments);
+    process.waitForFinished(120'000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST_F(TaskWorkerOnEmulators, OrvellactlRunsTheWorkerFromTheFirebaseSettings)
+{
+    QTemporaryDir folder;
+    const TaskRequest requests(admin->documents, temporaryPassword);
+    const DocumentPath task =
+        await(requests.createSchoolWithAdmin(u"ABC"_s, u"Alpha"_s, u"Ann"_s, u"ann@abc.example"_s));
+    QMap<QString, QString> settings{
+        {u"ORVELLA_DEFAULT_TEMPORARY_PASSWORD"_s, temporaryPassword},
+        {u"ORVELLA_FIREBASE_PROJECT_ID"_s, AuthEmulator::projectId()},
+        {u"ORVELLA_FIREBASE_STORAGE_BUCKET"_s, u"demo-orvella.appspot.com"_s},
+        {u"ORVELLA_FIREBASE_AUTH_EMULATOR_HOST"_s, auth->host()},
+        {u"ORVELLA_FIREBASE_FIRESTORE_EMULATOR_HOST"_s, firestore->baseUrl().mid(7)},
+        // Only a deleted school's files are touched; nothing here reaches it.
+        {u"ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST"_s, u"127.0.0.1:9"_s},
+    };
+
+    const CtlRun run =
+        orvellactl({u"process-tasks"_s, u"--backend"_s, u"firebase"_s, u"--once"_s}, settings, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(task.toString())) << run.out.toStdString();
+    EXPECT_EQ(outcome(get(task)), m::taskStatus::done);
+    EXPECT_EQ(signIn(u"ann@abc.example"_s, temporaryPassword), QString());
+
+    // Refused before anything is touched: emulators for only some services, and production without a key.
+    const auto refused = [&](const QString &dropped, const QString &named) {
+        QMap<QString, QString> partial = settings;
+        partial.remove(dropped);
+        const CtlRun refusal = orvellactl({u"process-tasks"_s, u"--backend"_s, u"firebase"_s, u"--once"_s},
+                                          partial, folder.path());
+        EXPECT_EQ(refusal.exitCode, 2) << dropped.toStdString();
+        EXPECT_TRUE(refusal.err.contains(named)) << refusal.err.toStdString();
+    };
+    refused(u"ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST"_s, u"storageEmulatorHost"_s);
+    settings.remove(u"ORVELLA_FIREBASE_AUTH_EMULATOR_HOST"_s);
+    settings.remove(u"ORVELLA_FIREBASE_FIRESTORE_EMULATOR_HOST"_s);
+    refused(u"ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST"_s, u"serviceAccountFile"_s);
 }
