@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "cloud/CloudError.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,8 +143,35 @@ QCoro::Task<QString> ServiceAccountTokenSource::idToken()
 {
     if (!m_token.isEmpty() && m_clock->now().toMSecsSinceEpoch() < m_expiresAtMs - refreshMarginMs)
         co_return QString(m_token); // a copy: QCoro's return_value moves from an lvalue
-    auto fetching = fetch();
-    co_return co_await std::move(fetching);
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto closed = [] {
+        return CloudError(ErrorCode::Cancelled, QStringLiteral("The credentials were closed."));
+    };
+    if (m_fetching) {
+        co_await qCoro(this, &ServiceAccountTokenSource::fetchSettled);
+        if (!*alive)
+            throw closed();
+        if (m_fetchFailure)
+            throw *m_fetchFailure;
+        co_return QString(m_token);
+    }
+    m_fetching = true;
+    m_fetchFailure.reset();
+    std::optional<CloudError> failure;
+    try {
+        auto fetching = fetch();
+        co_await std::move(fetching);
+    } catch (const CloudError &error) {
+        failure = error;
+    }
+    if (!*alive)
+        throw closed();
+    m_fetching = false;
+    m_fetchFailure = failure;
+    Q_EMIT fetchSettled();
+    if (failure)
+        throw *failure;
+    co_return QString(m_token);
 }
 
 QCoro::Task<QString> ServiceAccountTokenSource::fetch()

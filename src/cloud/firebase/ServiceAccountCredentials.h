@@ -2,11 +2,14 @@
 
 #include "IdTokenSource.h"
 #include "cloud/Clock.h"
+#include "cloud/CloudError.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace orvella::cloud::firebase {
 
@@ -32,7 +35,8 @@ QByteArray signJwtRs256(const QByteArray &privateKeyPem, const QString &keyId, c
 
 // OAuth 2.0 access tokens for a service account through the JWT bearer grant, each kept until
 // five minutes before it expires. Administrative requests carry them as "Bearer" tokens.
-class ServiceAccountTokenSource final : public IdTokenSource {
+class ServiceAccountTokenSource final : public QObject, public IdTokenSource {
+    Q_OBJECT
 public:
     static QString defaultScopes();
 
@@ -41,7 +45,11 @@ public:
     ~ServiceAccountTokenSource() override;
 
     // Fails with a CloudError (`unauthenticated` when the token endpoint refuses the key).
+    // Concurrent callers share one exchange.
     QCoro::Task<QString> idToken() override;
+
+Q_SIGNALS:
+    void fetchSettled();
 
 private:
     QCoro::Task<QString> fetch();
@@ -51,6 +59,8 @@ private:
     std::unique_ptr<HttpClient> m_http;
     QString m_token;
     std::int64_t m_expiresAtMs = 0;
+    bool m_fetching = false;
+    std::optional<CloudError> m_fetchFailure;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

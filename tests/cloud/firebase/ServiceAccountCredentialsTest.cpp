@@ -148,7 +148,12 @@ TEST(ServiceAccountCredentials, SignedAssertionIsExchangedAndTheTokenKeptUntilSh
     ServiceAccountTokenSource source(
         ServiceAccountKey::fromJson(keyJson(privatePem(key.get()), endpoint.uri()), u"test"_s), clock);
 
-    EXPECT_EQ(await(source.idToken()), u"access-1"_s);
+    // Requests that start together share one exchange.
+    auto first = source.idToken();
+    auto second = source.idToken();
+    EXPECT_EQ(await(std::move(first)), u"access-1"_s);
+    EXPECT_EQ(await(std::move(second)), u"access-1"_s);
+    EXPECT_EQ(endpoint.issued(), 1);
     EXPECT_TRUE(endpoint.problems.isEmpty()) << endpoint.problems.join(u", "_s).toStdString();
     EXPECT_EQ(endpoint.lastHeader.value(u"alg"_s).toString(), u"RS256"_s);
     EXPECT_EQ(endpoint.lastHeader.value(u"kid"_s).toString(), u"key-1"_s);
