@@ -15,7 +15,6 @@
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 namespace orvella::tools {
 
@@ -125,20 +124,18 @@ QCoro::Task<int> TasksCommand::runFirebaseWorker(bool once, QString dataFolder)
     // Ctrl+C, SIGTERM (systemd's stop) or a listener that ended for good: the last ends with a
     // failure, so that the service manager starts the worker again.
     InterruptWatcher watcher;
-    QTimer stop;
-    stop.setSingleShot(true);
     std::optional<QString> lost;
-    QObject::connect(&watcher, &InterruptWatcher::interrupted, &stop, [&stop] { stop.start(0); });
-    QObject::connect(&worker, &core::TaskWorker::listeningFailed, &stop,
-                     [&stop, &lost](const QString &reason) {
+    QObject::connect(&worker, &core::TaskWorker::listeningFailed, &watcher,
+                     [&watcher, &lost](const QString &reason) {
                          lost = reason;
-                         stop.start(0);
+                         watcher.requestStop();
                      });
     worker.start();
     Console::error(QStringLiteral("Processing the tasks of Firebase project %1 as %2; stop with Ctrl+C.")
                        .arg(services.projectId, worker.workerId()));
-    co_await qCoro(&stop, &QTimer::timeout);
+    co_await qCoro(&watcher, &InterruptWatcher::interrupted);
     // A task under way finishes first: one cut off would wait for its claim to run out.
+    worker.finishUp();
     if (worker.isBusy())
         co_await qCoro(&worker, &core::TaskWorker::idle);
     if (lost)

@@ -183,8 +183,17 @@ void TaskWorker::start()
     schedule();
 }
 
+void TaskWorker::finishUp()
+{
+    m_finishing = true;
+    m_listeners.clear();
+    m_leaseTimer.stop();
+}
+
 void TaskWorker::schedule()
 {
+    if (m_finishing)
+        return;
     if (m_running) {
         m_dirty = true;
         return;
@@ -228,9 +237,11 @@ QCoro::Task<> TaskWorker::runPass()
             if (!self || shared->services.stopped)
                 co_return;
             claimedAny = claimedAny || claimed;
+            if (m_finishing)
+                break;
         }
         // Tasks that others claimed, or whose claim failed, come back only with a change.
-        if (claimedAny || m_dirty)
+        if ((claimedAny || m_dirty) && !m_finishing)
             continue;
         m_running = false;
         Q_EMIT idle();

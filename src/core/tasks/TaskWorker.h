@@ -40,6 +40,8 @@ public:
     void start();
     // Finishes when nothing is left to claim (starting a pass if none is under way).
     QCoro::Task<> waitUntilIdle();
+    // Stops listening and claims nothing more; a task under way still finishes (then idle()).
+    void finishUp();
 
     bool isBusy() const { return m_running; }
     // Why the tasks could not be read in the last pass; empty when they could.
@@ -69,6 +71,7 @@ private:
     QString m_readFailure;
     bool m_running = false;
     bool m_dirty = false;
+    bool m_finishing = false;
 };
 
 } // namespace orvella::core
