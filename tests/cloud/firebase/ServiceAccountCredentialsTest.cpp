@@ -2,6 +2,7 @@
 
 #include "LoopbackServer.h"
 #include "cloud/CloudError.h"
+#include "cloud/firebase/FirebaseAdminServices.h"
 #include "support/Await.h"
 
 #include <QJsonDocument>
@@ -235,4 +236,53 @@ TEST(ServiceAccountCredentials, RefusalsAndBadKeysNeverQuoteTheKey)
         EXPECT_FALSE(error.message().contains(keyFragment(pem))) << error.message().toStdString();
         EXPECT_FALSE(error.message().contains(u"PRIVATE KEY"_s)) << error.message().toStdString();
     }
+}
+
+TEST(FirebaseAdminServices, SettingsAreCheckedBeforeAnythingIsOpened)
+{
+    const Key key = generateRsaKey();
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(u"key.json"_s);
+    QFile file(keyFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(keyJson(privatePem(key.get()), u"http://127.0.0.1:9/token"_s));
+    file.close();
+
+    FirebaseAdminOptions production;
+    production.serviceAccountFile = keyFile;
+    production.storageBucket = u"demo-orvella.appspot.com"_s;
+    const FirebaseAdminServices services = openFirebaseAdminServices(production);
+    EXPECT_EQ(services.projectId, u"demo-orvella"_s); // from the key when the settings name none
+    ASSERT_TRUE(services.documents && services.accounts && services.storage);
+
+    FirebaseAdminOptions noKey = production;
+    noKey.serviceAccountFile.clear();
+    FirebaseAdminOptions noBucket = production;
+    noBucket.storageBucket.clear();
+    FirebaseAdminOptions someEmulated = production;
+    someEmulated.firestoreEmulatorHost = u"127.0.0.1:8080"_s;
+    FirebaseAdminOptions allEmulated = noKey;
+    allEmulated.authEmulatorHost = allEmulated.firestoreEmulatorHost = allEmulated.storageEmulatorHost =
+        u"127.0.0.1:8080"_s;
+    const struct {
+        const char *what;
+        FirebaseAdminOptions options;
+        QString named; // empty: accepted
+    } cases[] = {
+        {"no key file", noKey, u"serviceAccountFile"_s},
+        {"no bucket", noBucket, u"storageBucket"_s},
+        {"one emulator", someEmulated, u"storageEmulatorHost"_s},
+        {"emulators without a project", allEmulated, u"projectId"_s},
+    };
+    for (const auto &c : cases) {
+        try {
+            openFirebaseAdminServices(c.options);
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const CloudError &error) {
+            EXPECT_EQ(error.code(), ErrorCode::InvalidArgument) << c.what;
+            EXPECT_TRUE(error.message().contains(c.named)) << c.what << ": " << error.message().toStdString();
+        }
+    }
+    allEmulated.projectId = u"demo-orvella"_s;
+    EXPECT_EQ(openFirebaseAdminServices(allEmulated).projectId, u"demo-orvella"_s);
 }
