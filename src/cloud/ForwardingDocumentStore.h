@@ -82,7 +82,10 @@ private:
             for (const Write &write : writes().writes()) {
                 switch (write.kind) {
                 case Write::Kind::Set:
-                    m_inner.set(write.path, write.data, write.merge);
+                    if (write.mustNotExist)
+                        m_inner.create(write.path, write.data);
+                    else
+                        m_inner.set(write.path, write.data, write.merge);
                     break;
                 case Write::Kind::Update:
                     m_inner.update(write.path, write.data);

@@ -8,6 +8,12 @@ Transaction &Transaction::set(const DocumentPath &path, ValueMap data, bool merg
     return *this;
 }
 
+Transaction &Transaction::create(const DocumentPath &path, ValueMap data)
+{
+    m_writes.create(path, std::move(data));
+    return *this;
+}
+
 Transaction &Transaction::update(const DocumentPath &path, ValueMap fields)
 {
     m_writes.update(path, std::move(fields));

@@ -24,6 +24,7 @@ public:
 
     // Buffered: nothing is sent before the body returns.
     Transaction &set(const DocumentPath &path, ValueMap data, bool merge = false);
+    Transaction &create(const DocumentPath &path, ValueMap data); // the commit fails if it exists
     Transaction &update(const DocumentPath &path, ValueMap fields);
     Transaction &remove(const DocumentPath &path);
 

@@ -13,6 +13,9 @@ public:
     explicit InterruptWatcher(QObject *parent = nullptr);
     ~InterruptWatcher() override;
 
+    // Ends the wait as a signal would, for a command that has a reason of its own to stop.
+    void requestStop() { Q_EMIT interrupted(); }
+
 Q_SIGNALS:
     void interrupted();
 

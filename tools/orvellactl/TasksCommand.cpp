@@ -6,9 +6,11 @@
 #include "InterruptWatcher.h"
 #include "JsonValues.h"
 #include "Session.h"
+#include "cloud/firebase/FirebaseAdminServices.h"
 #include "cloud/local/LocalDocumentStore.h"
 #include "core/model/DataModel.h"
 #include "core/tasks/LocalTaskProcessor.h"
+#include "core/tasks/TaskWorker.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
@@ -35,14 +37,26 @@ QJsonValue plainOrNull(const cloud::DocumentSnapshot &task, const QString &name)
 
 QString TasksCommand::usage()
 {
-    return QStringLiteral("process-tasks [--once] | tasks list [--collection C]   [--data DIR]");
+    return QStringLiteral("process-tasks [--once] [--backend local|firebase] | tasks list [--collection C]   "
+                          "[--data DIR]");
 }
 
 QCoro::Task<int> TasksCommand::runProcessor(QStringList words)
 {
     const QString onceOption = QStringLiteral("once");
-    const CommandLine line = CommandLine::parse(words, {Session::dataOption(), {onceOption, 0}});
-    line.expectPositional(0, 0, QStringLiteral("process-tasks [--once] [--data DIR]"));
+    const QString backendOption = QStringLiteral("backend");
+    const CommandLine line =
+        CommandLine::parse(words, {Session::dataOption(), {onceOption, 0}, {backendOption, 1}});
+    line.expectPositional(0, 0,
+                          QStringLiteral("process-tasks [--once] [--backend local|firebase] [--data DIR]"));
+    const QString backend = line.value(backendOption).value_or(QStringLiteral("local"));
+    if (backend == QStringLiteral("firebase")) {
+        auto working = runFirebaseWorker(line.has(onceOption), Session::dataFolderOf(line));
+        co_return co_await std::move(working);
+    }
+    if (backend != QStringLiteral("local"))
+        throw CommandError::usage(
+            QStringLiteral("Unknown backend \"%1\": use local or firebase.").arg(backend));
     Session session(Session::dataFolderOf(line));
     session.requireFolder();
 
@@ -66,6 +80,66 @@ QCoro::Task<int> TasksCommand::runProcessor(QStringList words)
     // A task under way finishes first, so that none is left half done by the tool's own exit.
     if (processor.isBusy())
         co_await qCoro(&processor, &core::LocalTaskProcessor::idle);
+    co_return 0;
+}
+
+QCoro::Task<int> TasksCommand::runFirebaseWorker(bool once, QString dataFolder)
+{
+    // The settings the application would read (the data folder's settings.ini, or $ORVELLA_SETTINGS,
+    // under the environment); the folder itself is not needed.
+    const core::DeploymentSettings settings = Session(dataFolder).settings();
+    const core::FirebaseOptions &firebase = settings.firebase;
+    cloud::firebase::FirebaseAdminOptions options;
+    options.projectId = firebase.projectId;
+    options.storageBucket = firebase.storageBucket;
+    options.serviceAccountFile = firebase.serviceAccountFile;
+    options.authEmulatorHost = firebase.authEmulatorHost;
+    options.firestoreEmulatorHost = firebase.firestoreEmulatorHost;
+    options.storageEmulatorHost = firebase.storageEmulatorHost;
+    cloud::firebase::FirebaseAdminServices services;
+    try {
+        services = cloud::firebase::openFirebaseAdminServices(options);
+    } catch (const cloud::CloudError &error) {
+        throw CommandError::usage(
+            QStringLiteral("%1 Settings are read from %2 and from ORVELLA_FIREBASE_* variables "
+                           "(ORVELLA_FIREBASE_SERVICE_ACCOUNT_FILE, ORVELLA_FIREBASE_PROJECT_ID, "
+                           "ORVELLA_FIREBASE_STORAGE_BUCKET).")
+                .arg(error.message(), settings.settingsFile));
+    }
+
+    core::TaskWorkerOptions workerOptions;
+    workerOptions.workerId = core::TaskWorker::newWorkerId();
+    core::TaskWorker worker(*services.documents, *services.accounts, *services.storage,
+                            settings.defaultTemporaryPassword, workerOptions);
+    QObject::connect(&worker, &core::TaskWorker::taskFinished, &worker, printFinished);
+    if (once) {
+        co_await worker.waitUntilIdle();
+        if (!worker.readFailure().isEmpty())
+            throw CommandError::failure(
+                QStringLiteral("Could not read the open tasks (%1); they were not processed. Try again.")
+                    .arg(worker.readFailure()));
+        co_return 0;
+    }
+
+    // Ctrl+C, SIGTERM (systemd's stop) or a listener that ended for good: the last ends with a
+    // failure, so that the service manager starts the worker again.
+    InterruptWatcher watcher;
+    std::optional<QString> lost;
+    QObject::connect(&worker, &core::TaskWorker::listeningFailed, &watcher,
+                     [&watcher, &lost](const QString &reason) {
+                         lost = reason;
+                         watcher.requestStop();
+                     });
+    worker.start();
+    Console::error(QStringLiteral("Processing the tasks of Firebase project %1 as %2; stop with Ctrl+C.")
+                       .arg(services.projectId, worker.workerId()));
+    co_await qCoro(&watcher, &InterruptWatcher::interrupted);
+    // A task under way finishes first: one cut off would wait for its claim to run out.
+    worker.finishUp();
+    if (worker.isBusy())
+        co_await qCoro(&worker, &core::TaskWorker::idle);
+    if (lost)
+        throw CommandError::failure(*lost);
     co_return 0;
 }
 

@@ -193,8 +193,9 @@ QCoro::Task<QString> FirebaseAuthBackend::idToken()
     if (!m_session)
         co_return QString();
     const qint64 margin = std::chrono::milliseconds(m_options.refreshMargin).count();
+    // A copy: QCoro's return_value moves from an lvalue, which would empty the session's token.
     if (m_options.clock->now().toMSecsSinceEpoch() + margin < m_session->expiresAtMSecs)
-        co_return m_session->idToken;
+        co_return QString(m_session->idToken);
     const auto alive = m_alive;
     if (m_refreshing) {
         co_await qCoro(this, &FirebaseAuthBackend::refreshSettled);

@@ -117,7 +117,7 @@ QCoro::Task<HttpResponse> FirebaseStorage::send(QUrl url, QByteArray verb, Heade
         if (!*alive)
             throw closed();
         if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Firebase " + token.toUtf8());
+            request.setRawHeader("Authorization", m_options.tokenScheme + ' ' + token.toUtf8());
     }
     auto sending = m_http->send(request, verb, body, std::move(onUpload));
     co_return co_await std::move(sending);

@@ -17,7 +17,9 @@ struct HttpResponse;
 struct FirebaseStorageOptions {
     QString baseUrl = QStringLiteral("https://firebasestorage.googleapis.com"); // or a stand-in's
     QString bucket;                                                             // "project.appspot.com"
-    IdTokenSource *idTokens = nullptr;                // the signed-in account's; must outlive the storage
+    IdTokenSource *idTokens = nullptr; // the signed-in account's; must outlive the storage
+    // "Firebase" for an account's ID token; "Bearer" for an administrator's OAuth access token.
+    QByteArray tokenScheme = "Firebase";
     std::chrono::milliseconds requestTimeout{60'000}; // per request (per chunk for large uploads)
     // Larger uploads go through a resumable session in chunks (a multiple of 256 KiB).
     qint64 resumableThreshold = 256 * 1024;

@@ -123,6 +123,10 @@ inline const QString password = QStringLiteral("password");
 inline const QString adminUid = QStringLiteral("adminUid");
 inline const QString error = QStringLiteral("error");
 inline const QString processedAt = QStringLiteral("processedAt");
+// a task worker's claim on a task
+inline const QString claimedBy = QStringLiteral("claimedBy");
+inline const QString claimedAt = QStringLiteral("claimedAt");
+inline const QString claimToken = QStringLiteral("claimToken");
 // chat rooms
 inline const QString memberUids = QStringLiteral("memberUids");
 } // namespace field
@@ -141,6 +145,7 @@ inline const QString archived = QStringLiteral("archived");
 
 namespace taskStatus {
 inline const QString pending = QStringLiteral("pending");
+inline const QString processing = QStringLiteral("processing");
 inline const QString done = QStringLiteral("done");
 inline const QString failed = QStringLiteral("failed");
 } // namespace taskStatus

@@ -19,6 +19,9 @@ struct FirebaseOptions {
     QString authEmulatorHost;
     QString firestoreEmulatorHost;
     QString storageEmulatorHost;
+    // The task worker's administrative credentials: a service account's JSON key file. Only its path
+    // is a setting; the key itself never goes into the settings.
+    QString serviceAccountFile;
     // What the firebase backend needs and lacks, each naming its setting and variable.
     QStringList missing;
 };

@@ -34,6 +34,8 @@ const QList<FirebaseField> &firebaseFields()
          &FirebaseOptions::firestoreEmulatorHost, false},
         {QStringLiteral("storageEmulatorHost"), QStringLiteral("STORAGE_EMULATOR_HOST"),
          &FirebaseOptions::storageEmulatorHost, false},
+        {QStringLiteral("serviceAccountFile"), QStringLiteral("SERVICE_ACCOUNT_FILE"),
+         &FirebaseOptions::serviceAccountFile, false},
     };
     return fields;
 }

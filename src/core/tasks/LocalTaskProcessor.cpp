@@ -1,5 +1,6 @@
 #include "LocalTaskProcessor.h"
 
+#include "TaskCompletion.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 
@@ -131,52 +132,13 @@ QCoro::Task<> LocalTaskProcessor::process(DocumentSnapshot task)
     QPointer<LocalTaskProcessor> self(this);
     const auto services = m_services;
     const QString taskPath = task.path().toString();
-    // A processed request keeps no password.
-    ValueMap completion{{field::status, model::taskStatus::done},
-                        {field::processedAt, Value::serverTimestamp()}};
-    if (task.data().contains(field::adminPassword))
-        completion.insert(field::adminPassword, Value::deleteField());
-    if (task.data().contains(field::password))
-        completion.insert(field::password, Value::deleteField());
-    ValueMap failure = completion;
-
-    QString status = model::taskStatus::done;
-    try {
-        const TaskExecutor executor(services);
-        co_await executor.execute(task, completion);
-        if (services->stopped)
-            co_return;
-    } catch (const CloudError &error) {
-        if (services->stopped)
-            co_return;
-        status = model::taskStatus::failed;
-        log::line(QStringLiteral("Task %1 failed: %2 (%3)").arg(taskPath, error.message(), error.code()));
-        failure.insert(field::status, model::taskStatus::failed);
-        failure.insert(field::error, error.message());
-    } catch (const std::exception &error) {
-        if (services->stopped)
-            co_return;
-        status = model::taskStatus::failed;
-        log::line(
-            QStringLiteral("Task %1 failed unexpectedly: %2").arg(taskPath, QString::fromUtf8(error.what())));
-        failure.insert(field::status, model::taskStatus::failed);
-        failure.insert(field::error, QString::fromUtf8(error.what()));
-    }
-    if (status == model::taskStatus::failed) {
-        try {
-            cloud::WriteBatch batch;
-            batch.update(task.path(), failure);
-            co_await services->documents.commit(std::move(batch));
-        } catch (const CloudError &error) {
-            if (services->stopped)
-                co_return;
-            log::line(QStringLiteral("Could not mark task %1 as failed: %2").arg(taskPath, error.message()));
-            if (self)
-                m_unmarkable.insert(taskPath);
-        }
-    }
-    if (self && !services->stopped)
-        Q_EMIT taskFinished(taskPath, status);
+    auto carrying = carryOutTask(services, std::move(task));
+    const TaskOutcome outcome = co_await std::move(carrying);
+    if (!self || services->stopped)
+        co_return;
+    if (!outcome.marked)
+        m_unmarkable.insert(taskPath);
+    Q_EMIT taskFinished(taskPath, outcome.status);
 }
 
 } // namespace orvella::core

@@ -86,6 +86,7 @@ TEST_F(FirebaseAuthEmulator, SignInSignOutAndTheSessionKeptForTheNextStart)
     EXPECT_EQ(changes.count(), 1);
     ASSERT_TRUE(tokens->token.has_value());
     EXPECT_EQ(tokenUser(await(auth->idToken())), uid);
+    EXPECT_EQ(tokenUser(await(auth->idToken())), uid); // the token handed out stays the session's
 
     // Another run with the same secure store signs the same account back in.
     {
