@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Await.h"
 #include "cloud/CloudError.h"
 
 #include <QString>
@@ -13,4 +14,10 @@ template <typename F> QString errorCodeOf(F &&f)
         return e.code();
     }
     return QStringLiteral("none");
+}
+
+// The CloudError code that awaiting `task` throws, or "none".
+template <typename T> QString errorCodeOf(QCoro::Task<T> &&task)
+{
+    return errorCodeOf([&] { (void)await(std::move(task)); });
 }

@@ -5,6 +5,7 @@
 #include "cloud/firebase/FirebaseServices.h"
 #include "cloud/firebase/RestDocumentStore.h"
 #include "support/Await.h"
+#include "support/ErrorCode.h"
 #include "support/FirestoreEmulator.h"
 
 #include <QJsonDocument>
@@ -28,16 +29,6 @@ QString tokenUser(const QString &idToken)
         QByteArray::fromBase64(idToken.section(u'.', 1, 1).toLatin1(),
                                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QJsonDocument::fromJson(payload).object().value(u"user_id"_s).toString();
-}
-
-template <typename T> QString errorCode(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const CloudError &error) {
-        return error.code();
-    }
-    return u"(no error)"_s;
 }
 
 class FirebaseAuthEmulator : public ::testing::Test {
@@ -150,7 +141,7 @@ TEST_F(FirebaseAuthEmulator, FailuresCarryTheCodesOfTheSignInMessages)
          AuthErrorCode::UserNotFound},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(errorCode(c.call()), c.code) << c.what;
+        EXPECT_EQ(errorCodeOf(c.call()), c.code) << c.what;
     EXPECT_FALSE(auth->currentUser().has_value());
     EXPECT_EQ(changes.count(), 0);
     EXPECT_FALSE(tokens->token.has_value());
@@ -202,7 +193,7 @@ TEST_F(FirebaseAuthEmulator, RefreshRefusedForADisabledAccountSignsOut)
     emulator->setDisabled(uid, true);
 
     clock->advanceMSecs(3600 * 1000);
-    EXPECT_EQ(errorCode(auth->idToken()), AuthErrorCode::UserDisabled);
+    EXPECT_EQ(errorCodeOf(auth->idToken()), AuthErrorCode::UserDisabled);
     EXPECT_FALSE(auth->currentUser().has_value());
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(tokens->token.has_value());
@@ -240,7 +231,7 @@ TEST_F(FirebaseAuthEmulator, DocumentsAreReadAsTheSignedInAccountUnderTheRules)
     CloudServices services = openFirebaseServices(std::move(options));
     const DocumentPath profile = DocumentPath::parse(u"users/"_s + operatorUid);
 
-    EXPECT_EQ(errorCode(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
+    EXPECT_EQ(errorCodeOf(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
     await(services.auth->signIn(u"operator@platform.example"_s, password));
     const DocumentSnapshot read = await(services.documents->getDocument(profile));
     EXPECT_TRUE(read.exists());
@@ -249,7 +240,7 @@ TEST_F(FirebaseAuthEmulator, DocumentsAreReadAsTheSignedInAccountUnderTheRules)
     // An account without a profile reads nothing, not even that profile.
     await(services.auth->signOut());
     await(services.auth->signIn(u"stranger@platform.example"_s, password));
-    EXPECT_EQ(errorCode(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
+    EXPECT_EQ(errorCodeOf(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
     await(services.auth->signOut());
-    EXPECT_EQ(errorCode(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
+    EXPECT_EQ(errorCodeOf(services.documents->getDocument(profile)), ErrorCode::PermissionDenied);
 }

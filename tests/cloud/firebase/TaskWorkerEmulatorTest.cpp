@@ -9,6 +9,7 @@
 #include "core/tasks/TaskRequest.h"
 #include "core/tasks/TaskWorker.h"
 #include "support/Await.h"
+#include "support/ErrorCode.h"
 #include "support/FirestoreEmulator.h"
 
 #include <QMap>
@@ -35,16 +36,6 @@ namespace c = orvella::model::collection;
 namespace {
 
 const QString temporaryPassword = u"temporary-pass-1"_s;
-
-template <typename T> QString errorCode(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const CloudError &error) {
-        return error.code();
-    }
-    return u"(no error)"_s;
-}
 
 DocumentPath doc(const QString &collection, const QString &id)
 {
@@ -175,9 +166,9 @@ TEST_F(AccountAdministrationOnEmulator, CreateFindListDisablePasswordAndDelete)
     FirebaseAccountAdministration &accounts = admin->accounts;
     const QString uid = await(accounts.createUser(u"ann@abc.example"_s, u"first-pass-1"_s));
     const QString other = auth->createUser(u"bob@abc.example"_s, u"bob-pass-1"_s);
-    EXPECT_EQ(errorCode(accounts.createUser(u"ann@abc.example"_s, u"another-pass"_s)),
+    EXPECT_EQ(errorCodeOf(accounts.createUser(u"ann@abc.example"_s, u"another-pass"_s)),
               AuthErrorCode::EmailAlreadyInUse);
-    EXPECT_EQ(errorCode(accounts.createUser(u"not an address"_s, u"another-pass"_s)),
+    EXPECT_EQ(errorCodeOf(accounts.createUser(u"not an address"_s, u"another-pass"_s)),
               AuthErrorCode::InvalidEmail);
 
     const auto found = await(accounts.findByEmail(u"ann@abc.example"_s));
@@ -202,7 +193,7 @@ TEST_F(AccountAdministrationOnEmulator, CreateFindListDisablePasswordAndDelete)
 
     await(accounts.deleteUser(uid));
     EXPECT_FALSE(await(accounts.findByEmail(u"ann@abc.example"_s)));
-    EXPECT_EQ(errorCode(accounts.deleteUser(uid)), AuthErrorCode::UserNotFound);
+    EXPECT_EQ(errorCodeOf(accounts.deleteUser(uid)), AuthErrorCode::UserNotFound);
     EXPECT_EQ(accountCount(), 1);
 }
 
