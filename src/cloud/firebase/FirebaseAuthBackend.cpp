@@ -128,29 +128,20 @@ QCoro::Task<AuthUser> FirebaseAuthBackend::startSession(Session session)
 
 QCoro::Task<AuthUser> FirebaseAuthBackend::signIn(QString email, QString password)
 {
-    const auto alive = m_alive;
-    auto call = identityCall(QStringLiteral("signInWithPassword"),
-                             QJsonObject{{QStringLiteral("email"), email},
-                                         {QStringLiteral("password"), password},
-                                         {QStringLiteral("returnSecureToken"), true}});
-    const QJsonObject reply = co_await std::move(call);
-    if (!*alive)
-        throw cancelled();
-    auto starting =
-        startSession({{text(reply, QStringLiteral("localId")), text(reply, QStringLiteral("email"))},
-                      text(reply, QStringLiteral("idToken")),
-                      text(reply, QStringLiteral("refreshToken")),
-                      expiryFrom(reply.value(QStringLiteral("expiresIn")))});
-    co_return co_await std::move(starting);
+    return passwordSession(QStringLiteral("signInWithPassword"), std::move(email), std::move(password));
 }
 
 QCoro::Task<AuthUser> FirebaseAuthBackend::createAccount(QString email, QString password)
 {
+    return passwordSession(QStringLiteral("signUp"), std::move(email), std::move(password));
+}
+
+QCoro::Task<AuthUser> FirebaseAuthBackend::passwordSession(QString method, QString email, QString password)
+{
     const auto alive = m_alive;
-    auto call =
-        identityCall(QStringLiteral("signUp"), QJsonObject{{QStringLiteral("email"), email},
-                                                           {QStringLiteral("password"), password},
-                                                           {QStringLiteral("returnSecureToken"), true}});
+    auto call = identityCall(std::move(method), QJsonObject{{QStringLiteral("email"), email},
+                                                            {QStringLiteral("password"), password},
+                                                            {QStringLiteral("returnSecureToken"), true}});
     const QJsonObject reply = co_await std::move(call);
     if (!*alive)
         throw cancelled();

@@ -66,6 +66,9 @@ private:
     };
 
     QCoro::Task<QJsonObject> identityCall(QString method, QJsonObject body);
+    // Signs in or signs up with e-mail and password (`method` of the Identity Toolkit) and starts
+    // the session it answers with.
+    QCoro::Task<AuthUser> passwordSession(QString method, QString email, QString password);
     QCoro::Task<QJsonObject> exchangeRefreshToken(QString refreshToken);
     QCoro::Task<AuthUser> startSession(Session session);
     QCoro::Task<> refresh();

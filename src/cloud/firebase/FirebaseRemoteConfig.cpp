@@ -41,13 +41,7 @@ void FirebaseRemoteConfig::setConfigSettings(const RemoteConfigSettings &setting
 
 void FirebaseRemoteConfig::setDefaults(const QVariantMap &defaults)
 {
-    m_defaults.clear();
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-        const QVariant &v = it.value();
-        m_defaults.insert(it.key(), v.typeId() == QMetaType::Bool
-                                        ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                        : v.toString());
-    }
+    m_values.setDefaults(defaults);
 }
 
 QCoro::Task<bool> FirebaseRemoteConfig::fetchAndActivate()
@@ -108,47 +102,7 @@ QCoro::Task<bool> FirebaseRemoteConfig::fetchAndActivate()
     const QJsonObject entries = fetched.value(QStringLiteral("entries")).toObject();
     for (auto it = entries.begin(); it != entries.end(); ++it)
         values.insert(it.key(), it.value().toString());
-    const bool changed = values != m_active;
-    m_active = std::move(values);
-    co_return changed;
-}
-
-std::optional<QString> FirebaseRemoteConfig::value(const QString &key) const
-{
-    if (const auto it = m_active.constFind(key); it != m_active.cend())
-        return *it;
-    if (const auto it = m_defaults.constFind(key); it != m_defaults.cend())
-        return *it;
-    return std::nullopt;
-}
-
-QString FirebaseRemoteConfig::getString(const QString &key) const
-{
-    return value(key).value_or(QString());
-}
-
-bool FirebaseRemoteConfig::getBool(const QString &key) const
-{
-    static const QStringList truthy = {QStringLiteral("1"),   QStringLiteral("true"), QStringLiteral("t"),
-                                       QStringLiteral("yes"), QStringLiteral("y"),    QStringLiteral("on")};
-    const auto text = value(key);
-    return text && truthy.contains(text->trimmed().toLower());
-}
-
-qint64 FirebaseRemoteConfig::getInt(const QString &key) const
-{
-    const auto text = value(key);
-    bool ok = false;
-    const qint64 number = text ? text->trimmed().toLongLong(&ok) : 0;
-    return ok ? number : 0;
-}
-
-double FirebaseRemoteConfig::getDouble(const QString &key) const
-{
-    const auto text = value(key);
-    bool ok = false;
-    const double number = text ? text->trimmed().toDouble(&ok) : 0.0;
-    return ok ? number : 0.0;
+    co_return m_values.activate(std::move(values));
 }
 
 } // namespace orvella::cloud::firebase

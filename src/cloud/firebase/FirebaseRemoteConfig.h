@@ -2,6 +2,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/RemoteConfig.h"
+#include "cloud/RemoteConfigValues.h"
 
 #include <QHash>
 #include <QString>
@@ -35,20 +36,17 @@ public:
     void setDefaults(const QVariantMap &defaults) override;
     // Failures leave the active values as they were.
     QCoro::Task<bool> fetchAndActivate() override;
-    QString getString(const QString &key) const override;
-    bool getBool(const QString &key) const override;
-    qint64 getInt(const QString &key) const override;
-    double getDouble(const QString &key) const override;
+    QString getString(const QString &key) const override { return m_values.getString(key); }
+    bool getBool(const QString &key) const override { return m_values.getBool(key); }
+    qint64 getInt(const QString &key) const override { return m_values.getInt(key); }
+    double getDouble(const QString &key) const override { return m_values.getDouble(key); }
 
 private:
-    std::optional<QString> value(const QString &key) const;
-
     FirebaseRemoteConfigOptions m_options;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<FirebaseInstallations> m_installations;
     RemoteConfigSettings m_settings;
-    QHash<QString, QString> m_defaults;
-    QHash<QString, QString> m_active;
+    RemoteConfigValues m_values;
     QByteArray m_etag;
     std::optional<Timestamp> m_lastFetch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

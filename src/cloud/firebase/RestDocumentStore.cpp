@@ -1,19 +1,16 @@
 #include "RestDocumentStore.h"
 
+#include "HttpClient.h"
 #include "PollingListener.h"
 #include "QueryEncoder.h"
 #include "RestError.h"
 #include "WriteEncoder.h"
 #include "cloud/JsonValueCodec.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -21,17 +18,6 @@
 namespace orvella::cloud::firebase {
 
 namespace {
-
-// Deletes the reply later even when the coroutine ends by an exception; the QPointer covers a
-// reply that its manager already deleted.
-struct ReplyGuard {
-    QPointer<QNetworkReply> reply;
-    ~ReplyGuard()
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
 
 QJsonDocument parseJson(const QByteArray &body)
 {
@@ -71,7 +57,7 @@ QJsonArray streamMessages(const QByteArray &body)
 
 RestDocumentStore::RestDocumentStore(RestStoreOptions options)
     : m_options(std::move(options)), m_names(m_options.projectId, m_options.databaseId),
-      m_network(std::make_unique<QNetworkAccessManager>()), m_listeners(std::make_unique<QObject>())
+      m_http(std::make_unique<HttpClient>(m_options.requestTimeout)), m_listeners(std::make_unique<QObject>())
 {
     while (m_options.baseUrl.endsWith(QLatin1Char('/')))
         m_options.baseUrl.chop(1);
@@ -82,11 +68,7 @@ RestDocumentStore::~RestDocumentStore()
     // Listeners first, so that the reads aborted below deliver nothing to their owners.
     m_listeners.reset();
     m_alive.reset();
-    // Without this the awaiting coroutines would never resume: the manager deletes its replies
-    // without finishing them.
-    const auto replies = m_network->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    // The HTTP client then aborts the requests under way, so that their coroutines end.
 }
 
 QUrl RestDocumentStore::url(const QStringList &segments, QLatin1StringView method) const
@@ -112,34 +94,15 @@ QCoro::Task<RestDocumentStore::Reply> RestDocumentStore::send(QUrl url, QByteArr
     }
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    const std::chrono::milliseconds timeout = m_options.requestTimeout;
-    QNetworkReply *reply = nullptr;
-    if (body.isNull()) {
-        reply = m_network->get(request);
-    } else {
+    QByteArray verb = QByteArrayLiteral("GET");
+    if (!body.isNull()) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = m_network->post(request, body);
+        verb = QByteArrayLiteral("POST");
     }
-    const ReplyGuard guard{reply};
-    // A deadline of our own: Qt's transfer timeout only measures silence, and reports it as a
-    // cancellation.
-    const auto timedOut = std::make_shared<bool>(false);
-    QTimer::singleShot(timeout, Qt::PreciseTimer, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    co_await reply;
-    // From here on only locals: the store may be gone (its destructor aborts the reply).
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (*timedOut || reply->error() == QNetworkReply::TimeoutError)
-            throw CloudError(ErrorCode::DeadlineExceeded,
-                             QStringLiteral("No answer within %1 ms.").arg(timeout.count()));
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            throw CloudError(ErrorCode::Cancelled, QStringLiteral("The request was cancelled."));
-        throw CloudError::unavailable(reply->errorString());
-    }
-    co_return Reply{status.toInt(), reply->readAll()};
+    // From here on only locals: the store may be gone (its client then aborts the request).
+    auto sending = m_http->send(std::move(request), std::move(verb), std::move(body));
+    const HttpResponse response = co_await std::move(sending);
+    co_return Reply{response.status, response.body};
 }
 
 QCoro::Task<QByteArray> RestDocumentStore::post(QUrl url, QByteArray body)
@@ -441,7 +404,7 @@ ListenerRegistration RestDocumentStore::reportUnimplemented(ErrorHandler onError
     // Live results need Firestore's streaming Listen protocol (gRPC or WebChannel), which the
     // REST API does not have. Say so the way any listener fails: once, later, through onError.
     auto active = std::make_shared<bool>(true);
-    QTimer::singleShot(0, m_network.get(), [active, onError = std::move(onError), what] {
+    QTimer::singleShot(0, m_listeners.get(), [active, onError = std::move(onError), what] {
         if (*active && onError)
             onError(CloudError(ErrorCode::Unimplemented,
                                what + QStringLiteral(" is not available over the REST API.")));

@@ -10,10 +10,11 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QUrl;
 
 namespace orvella::cloud::firebase {
+
+class HttpClient;
 
 struct RestStoreOptions {
     QString baseUrl =
@@ -80,7 +81,7 @@ private:
 
     RestStoreOptions m_options;
     ResourceNames m_names;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<QObject> m_listeners; // parent of the polling listeners
     // Expires when the store is destroyed: how a transaction learns, after a wait, that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

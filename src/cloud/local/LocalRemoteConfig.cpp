@@ -84,13 +84,7 @@ void LocalRemoteConfig::setConfigSettings(const RemoteConfigSettings &settings)
 
 void LocalRemoteConfig::setDefaults(const QVariantMap &defaults)
 {
-    m_defaults.clear();
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-        const QVariant &v = it.value();
-        m_defaults.insert(it.key(), v.typeId() == QMetaType::Bool
-                                        ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                        : v.toString());
-    }
+    m_values.setDefaults(defaults);
 }
 
 QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
@@ -121,47 +115,7 @@ QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
     if (!*alive)
         co_return false;
     m_lastFetch = now;
-    const bool changed = fetched != m_active;
-    m_active = fetched;
-    co_return changed;
-}
-
-std::optional<QString> LocalRemoteConfig::value(const QString &key) const
-{
-    if (const auto it = m_active.constFind(key); it != m_active.cend())
-        return *it;
-    if (const auto it = m_defaults.constFind(key); it != m_defaults.cend())
-        return *it;
-    return std::nullopt;
-}
-
-QString LocalRemoteConfig::getString(const QString &key) const
-{
-    return value(key).value_or(QString());
-}
-
-bool LocalRemoteConfig::getBool(const QString &key) const
-{
-    static const QStringList truthy = {QStringLiteral("1"),   QStringLiteral("true"), QStringLiteral("t"),
-                                       QStringLiteral("yes"), QStringLiteral("y"),    QStringLiteral("on")};
-    const auto text = value(key);
-    return text && truthy.contains(text->trimmed().toLower());
-}
-
-qint64 LocalRemoteConfig::getInt(const QString &key) const
-{
-    const auto text = value(key);
-    bool ok = false;
-    const qint64 number = text ? text->trimmed().toLongLong(&ok) : 0;
-    return ok ? number : 0;
-}
-
-double LocalRemoteConfig::getDouble(const QString &key) const
-{
-    const auto text = value(key);
-    bool ok = false;
-    const double number = text ? text->trimmed().toDouble(&ok) : 0.0;
-    return ok ? number : 0.0;
+    co_return m_values.activate(fetched);
 }
 
 } // namespace orvella::cloud::local

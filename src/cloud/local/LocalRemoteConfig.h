@@ -2,6 +2,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/RemoteConfig.h"
+#include "cloud/RemoteConfigValues.h"
 
 #include <QHash>
 #include <QString>
@@ -34,20 +35,17 @@ public:
     // Fails with `deadline-exceeded` after the fetch time-out and `failed-precondition` for a
     // file that is not a flat JSON object; the active values then stay as they were.
     QCoro::Task<bool> fetchAndActivate() override;
-    QString getString(const QString &key) const override;
-    bool getBool(const QString &key) const override;
-    qint64 getInt(const QString &key) const override;
-    double getDouble(const QString &key) const override;
+    QString getString(const QString &key) const override { return m_values.getString(key); }
+    bool getBool(const QString &key) const override { return m_values.getBool(key); }
+    qint64 getInt(const QString &key) const override { return m_values.getInt(key); }
+    double getDouble(const QString &key) const override { return m_values.getDouble(key); }
 
 private:
-    std::optional<QString> value(const QString &key) const;
-
     QString m_file;
     std::shared_ptr<Clock> m_clock;
     std::chrono::milliseconds m_delay;
     RemoteConfigSettings m_settings;
-    QHash<QString, QString> m_defaults;
-    QHash<QString, QString> m_active;
+    RemoteConfigValues m_values;
     std::optional<Timestamp> m_lastFetch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<SerialWorker> m_worker;

@@ -49,11 +49,7 @@ PaymentManagementPage::PaymentManagementPage(admin::AdminScope &scope, QWidget *
     m_tabs->addTab(ui::Icons::icon(ui::IconName::Print), QString());
 
     m_planList = new plans::PaymentPlanList(*m_context, m_tabStack);
-    m_studentsView = new students::StudentPaymentsView(*m_context, m_tabStack);
-    m_reportsView = new reports::PaymentReportsView(*m_context, m_tabStack);
     m_tabStack->addWidget(m_planList);
-    m_tabStack->addWidget(m_studentsView);
-    m_tabStack->addWidget(m_reportsView);
 
     auto *frameLayout = new QVBoxLayout(m_frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +77,7 @@ PaymentManagementPage::PaymentManagementPage(admin::AdminScope &scope, QWidget *
     layout->addWidget(m_pages);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        m_tabStack->setCurrentIndex(index);
+        showTab(index);
         redraw();
     });
     connect(&scope.editMode, &admin::EditModeProvider::changed, this, &PaymentManagementPage::redraw);
@@ -98,6 +94,26 @@ void PaymentManagementPage::selectTab(Tab tab)
 QWidget *PaymentManagementPage::fullPage() const
 {
     return m_pages->currentWidget() == m_frame ? nullptr : m_pages->currentWidget();
+}
+
+void PaymentManagementPage::showTab(int index)
+{
+    // The other tabs are made when first chosen, so that opening the section reads only the plans.
+    if (index == StudentsIndex) {
+        if (!m_studentsView) {
+            m_studentsView = new students::StudentPaymentsView(*m_context, m_tabStack);
+            m_tabStack->addWidget(m_studentsView);
+        }
+        m_tabStack->setCurrentWidget(m_studentsView);
+    } else if (index == ReportsIndex) {
+        if (!m_reportsView) {
+            m_reportsView = new reports::PaymentReportsView(*m_context, m_tabStack);
+            m_tabStack->addWidget(m_reportsView);
+        }
+        m_tabStack->setCurrentWidget(m_reportsView);
+    } else {
+        m_tabStack->setCurrentWidget(m_planList);
+    }
 }
 
 void PaymentManagementPage::redraw()

@@ -39,6 +39,7 @@ public:
 
     void selectTab(Tab tab);
     plans::PaymentPlanList *planList() const { return m_planList; }
+    // Made when their tab is first chosen: null until then.
     students::StudentPaymentsView *studentsView() const { return m_studentsView; }
     reports::PaymentReportsView *reportsView() const { return m_reportsView; }
     // The full page shown over the tabs, if any.
@@ -46,6 +47,7 @@ public:
 
 private:
     void openFullPage(QWidget *page);
+    void showTab(int index);
     void redraw();
 
     admin::AdminScope &m_scope;
@@ -57,8 +59,8 @@ private:
     QStackedWidget *m_tabStack;
     ui::FloatingActionButton *m_addPlan;
     plans::PaymentPlanList *m_planList;
-    students::StudentPaymentsView *m_studentsView;
-    reports::PaymentReportsView *m_reportsView;
+    students::StudentPaymentsView *m_studentsView = nullptr;
+    reports::PaymentReportsView *m_reportsView = nullptr;
 };
 
 } // namespace orvella::features::payments
