@@ -91,6 +91,8 @@ void renderPlanScenes(const Scene &scene)
                    page->planList()->cards().size() >= 3;
         },
         "the plan list");
+    // The section page is kept between scenes: an earlier scene may have left another tab chosen.
+    page->selectTab(PaymentManagementPage::PlansIndex);
     QTest::qWait(500); // the section's fade-in
     scene.save(QStringLiteral("70_plans_tab"), nullptr);
 

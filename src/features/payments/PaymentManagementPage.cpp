@@ -58,7 +58,9 @@ PaymentManagementPage::PaymentManagementPage(admin::AdminScope &scope, QWidget *
     frameLayout->addWidget(m_tabs);
     frameLayout->addWidget(m_tabStack, 1);
 
-    m_addPlan = new ui::FloatingActionButton(m_tabStack);
+    // Floats over the frame, not the tab stack: the stack raises the page it shows above its other
+    // children.
+    m_addPlan = new ui::FloatingActionButton(m_frame);
     m_addPlan->setObjectName(QStringLiteral("addClassPlanButton"));
     m_addPlan->setIcon(ui::Icons::icon(ui::IconName::Add, QColor(Qt::white)));
     connect(m_addPlan, &QPushButton::clicked, this,
