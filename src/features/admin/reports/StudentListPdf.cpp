@@ -160,21 +160,15 @@ QString StudentListPdf::generatedLine(const QDateTime &now)
 
 StudentListPdf::FontLoad StudentListPdf::loadFont()
 {
-    // Registered once per run, whichever printed document asks first: registering again would
-    // add the same faces to the font database on every page opened.
-    static const FontLoad loaded = []() -> FontLoad {
-        const int id =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Regular.ttf"));
-        if (id < 0)
-            return {std::nullopt, QStringLiteral("the font asset could not be read")};
-        // The bold face, when present, serves the bold texts; without it Qt emboldens the regular one.
-        (void)QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Bold.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
-            return {std::nullopt, QStringLiteral("the font asset holds no font family")};
-        return {families.constFirst(), {}};
-    }();
-    return loaded;
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Regular.ttf"));
+    if (id < 0)
+        return {std::nullopt, QStringLiteral("the font asset could not be read")};
+    // The bold face, when present, serves the bold texts; without it Qt emboldens the regular one.
+    (void)QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoNaskhArabic-Bold.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        return {std::nullopt, QStringLiteral("the font asset holds no font family")};
+    return {families.constFirst(), {}};
 }
 
 int StudentListPdf::paint(QPagedPaintDevice &device, const StudentList &list, const QString &fontFamily,

@@ -43,8 +43,7 @@ public:
     static QString title(bool unlinkedOnly, const QString &className);
     static QString generatedLine(const QDateTime &now);
 
-    // Registers the bundled Arabic-script font (once per run); its family, or the reason it could
-    // not be loaded.
+    // Registers the bundled Arabic-script font; its family, or the reason it could not be loaded.
     struct FontLoad {
         std::optional<QString> family;
         QString error;

@@ -55,14 +55,17 @@ constexpr int selectorsPage = 0;
 constexpr int resultsPage = 1;
 const char *const resultIndexProperty = "searchResultIndex";
 
-// The bundled Arabic-script face for receipts.
-QString receiptFontFamily()
+// The bundled Arabic-script face for receipts, registered once.
+const QString &receiptFontFamily()
 {
-    const admin::reports::StudentListPdf::FontLoad font = admin::reports::StudentListPdf::loadFont();
-    if (!font.family)
-        core::log::line(
-            QStringLiteral("Error loading custom PDF font: %1. PDF will use default fonts.").arg(font.error));
-    return font.family.value_or(QString());
+    static const QString family = [] {
+        const admin::reports::StudentListPdf::FontLoad font = admin::reports::StudentListPdf::loadFont();
+        if (!font.family)
+            core::log::line(QStringLiteral("Error loading custom PDF font: %1. PDF will use default fonts.")
+                                .arg(font.error));
+        return font.family.value_or(QString());
+    }();
+    return family;
 }
 
 // A grey icon and what to do about a student without any plan, centred.
