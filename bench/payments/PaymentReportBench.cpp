@@ -8,6 +8,7 @@
 #include "cloud/CloudServices.h"
 #include "cloud/local/LocalDocumentStore.h"
 #include "common/LargeSchool.h"
+#include "common/PaymentSeeding.h"
 #include "core/device/InMemoryCredentialStore.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/model/DataModel.h"
@@ -29,8 +30,6 @@
 using namespace orvella;
 using bench::Figure;
 using bench::milliseconds;
-using features::payments::Installment;
-using features::payments::PaymentPlan;
 using features::payments::PaymentService;
 namespace field = model::field;
 namespace collection = model::collection;
@@ -39,17 +38,6 @@ namespace {
 
 const QString adminEmail = QStringLiteral("bench-admin@school.test");
 const QString adminPassword = QStringLiteral("bench-secret-1");
-
-cloud::DocumentPath studentPath(const QString &id)
-{
-    return cloud::CollectionPath::parse(collection::students).document(id);
-}
-
-cloud::CollectionPath plansPath()
-{
-    return cloud::CollectionPath::fromSegments(
-        {collection::schools, bench::benchSchoolId, collection::paymentPlans});
-}
 
 // The school's administrator, signed in, with the school id loaded; made on first use of a folder.
 void signInAdmin(app::AppEnvironment &environment, bool create)
@@ -73,76 +61,6 @@ void signInAdmin(app::AppEnvironment &environment, bool create)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (context.schoolContext->schoolId() != bench::benchSchoolId)
         throw std::runtime_error("the administrator's school did not load");
-}
-
-// A plan of four installments for the class (two of them past), and two payments per student.
-void seedPayments(cloud::DocumentStore &store, int classIndex, int classSize)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    PaymentPlan plan;
-    plan.planName = QStringLiteral("Bench plan %1").arg(classIndex);
-    plan.schoolId = bench::benchSchoolId;
-    plan.totalAmount = 2000;
-    plan.installments = {
-        {500, now.addMonths(-2)}, {500, now.addMonths(-1)}, {500, now.addMonths(1)}, {500, now.addMonths(2)}};
-    plan.appliedToClassIds = {bench::benchClassId(classIndex)};
-    plan.createdAt = now;
-    QCoro::waitFor(
-        store.set(plansPath().document(QStringLiteral("bench-plan-%1").arg(classIndex)), plan.toFields()));
-    cloud::WriteBatch batch;
-    for (int i = classIndex * classSize; i < (classIndex + 1) * classSize; ++i) {
-        for (int payment = 0; payment < 2; ++payment) {
-            const Installment &paid = plan.installments.at(payment);
-            batch.set(studentPath(bench::benchStudentId(i))
-                          .collection(collection::transactions)
-                          .document(cloud::generateDocumentId()),
-                      {{field::amountPaid, i % 3 == 0 ? 250.0 : 500.0},
-                       {field::currency, QStringLiteral("USD")},
-                       {field::paymentDate, cloud::Timestamp::fromDateTime(paid.dueDate)},
-                       {field::installmentDueDate, cloud::Timestamp::fromDateTime(paid.dueDate)},
-                       {field::notes, QString()},
-                       {field::recordedBy, QStringLiteral("bench")},
-                       {field::schoolId, bench::benchSchoolId}});
-            if (batch.size() == bench::batchLimit) {
-                QCoro::waitFor(store.commit(std::move(batch)));
-                batch = {};
-            }
-        }
-    }
-    if (!batch.isEmpty())
-        QCoro::waitFor(store.commit(std::move(batch)));
-}
-
-// The report's reads, each awaited before the next is asked: the class query, then per student the
-// private plan, the class plan when there is none, and the transactions. Answers the reads made.
-QCoro::Task<int> sequentialReads(cloud::DocumentStore &store, QString classId)
-{
-    const cloud::Query classQuery =
-        cloud::Query(cloud::CollectionPath::parse(collection::students))
-            .where(field::schoolId, cloud::FilterOp::Equal, bench::benchSchoolId)
-            .where(field::classId, cloud::FilterOp::Equal, classId)
-            .where(field::status, cloud::FilterOp::Equal, model::studentStatus::active);
-    const cloud::QuerySnapshot students = co_await store.getQuery(classQuery);
-    int reads = 1;
-    for (const cloud::DocumentSnapshot &student : students) {
-        const cloud::DocumentSnapshot own =
-            co_await store.getDocument(student.path()
-                                           .collection(collection::paymentOverrides)
-                                           .document(model::studentOverrideDocumentId));
-        ++reads;
-        if (!own.exists()) {
-            const cloud::Query planQuery =
-                cloud::Query(plansPath())
-                    .where(field::appliedToClassIds, cloud::FilterOp::ArrayContains, classId)
-                    .limit(1);
-            (void)co_await store.getQuery(planQuery);
-            ++reads;
-        }
-        const cloud::Query transactions(student.path().collection(collection::transactions));
-        (void)co_await store.getQuery(transactions);
-        ++reads;
-    }
-    co_return reads;
 }
 
 struct Environment {
@@ -216,7 +134,7 @@ int main(int argc, char *argv[])
         cloud::DocumentStore &store = *delayed->app->context().store;
         signInAdmin(*delayed->app, true);
         bench::seedStudents(store, smallClass, smallClass);
-        seedPayments(store, 0, smallClass);
+        bench::seedPayments(store, 0, smallClass);
         auto *local = dynamic_cast<cloud::local::LocalDocumentStore *>(&store);
         if (!local)
             throw std::runtime_error("the bench needs the local store");
@@ -229,15 +147,17 @@ int main(int argc, char *argv[])
     int rows = 0;
     int reads = 0;
     for (int run = 0; run < runs; ++run) {
-        roundTrip.samples.append(milliseconds(
-            [&] { (void)QCoro::waitFor(delayedStore.getDocument(studentPath(bench::benchStudentId(0)))); }));
+        roundTrip.samples.append(milliseconds([&] {
+            (void)QCoro::waitFor(delayedStore.getDocument(bench::benchStudentPath(bench::benchStudentId(0))));
+        }));
         report.samples.append(milliseconds([&] {
             rows = int(QCoro::waitFor(delayed->service->generateClassReport(bench::benchClassId(0),
                                                                             QStringLiteral("Class 0")))
                            .size());
         }));
-        sequential.samples.append(milliseconds(
-            [&] { reads = QCoro::waitFor(sequentialReads(delayedStore, bench::benchClassId(0))); }));
+        sequential.samples.append(milliseconds([&] {
+            reads = QCoro::waitFor(bench::sequentialReportReads(delayedStore, bench::benchClassId(0)));
+        }));
     }
 
     // A class of 500 among 200,000 students, no delay.
@@ -252,7 +172,7 @@ int main(int argc, char *argv[])
         const double seeding = milliseconds([&] {
             signInAdmin(*large->app, true);
             bench::seedStudents(largeStore, students, classSize);
-            seedPayments(largeStore, 0, classSize);
+            bench::seedPayments(largeStore, 0, classSize);
         });
         out << "seeded in " << QString::number(seeding / 1000, 'f', 1) << " s" << Qt::endl;
     } else {
@@ -267,8 +187,8 @@ int main(int argc, char *argv[])
                                                                                QStringLiteral("Class 0")))
                                 .size());
         }));
-        largeSequential.samples.append(
-            milliseconds([&] { (void)QCoro::waitFor(sequentialReads(largeStore, bench::benchClassId(0))); }));
+        largeSequential.samples.append(milliseconds(
+            [&] { (void)QCoro::waitFor(bench::sequentialReportReads(largeStore, bench::benchClassId(0))); }));
     }
 
     const auto row = [&](const Figure &figure, const Figure *unit) {

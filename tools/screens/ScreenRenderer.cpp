@@ -67,6 +67,26 @@ void seed(cloud::CloudServices &services, const cloud::Timestamp &now)
     run(services.documents->commit(std::move(batch)));
 }
 
+// The panel's dashboard once every count has arrived and the section has faded in.
+features::admin::dashboard::AdminDashboardView *loadedDashboard(features::admin::AdminPanelPage &panel)
+{
+    waitFor([&] { return !panel.isLoading(); }, "the loaded panel");
+    auto *dashboard = qobject_cast<features::admin::dashboard::AdminDashboardView *>(panel.sectionPage());
+    if (!dashboard)
+        throw std::runtime_error("the panel did not open on the dashboard");
+    waitFor(
+        [&] {
+            for (int i = 0; i < features::admin::dashboard::AdminDashboardView::countCardCount; ++i) {
+                if (!dashboard->countCard(i)->shownValue())
+                    return false;
+            }
+            return true;
+        },
+        "the dashboard's counts");
+    QTest::qWait(500); // the section's fade-in
+    return dashboard;
+}
+
 } // namespace
 
 ScreenRenderer::ScreenRenderer(QDir outputFolder) : m_output(std::move(outputFolder)) {}
@@ -158,20 +178,7 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
             "the admin panel");
     save(&root, language, size, QStringLiteral("05_panel_loading"));
 
-    waitFor([&] { return !panel->isLoading(); }, "the loaded panel");
-    auto *dashboard = qobject_cast<features::admin::dashboard::AdminDashboardView *>(panel->sectionPage());
-    if (!dashboard)
-        throw std::runtime_error("the panel did not open on the dashboard");
-    waitFor(
-        [&] {
-            for (int i = 0; i < features::admin::dashboard::AdminDashboardView::countCardCount; ++i) {
-                if (!dashboard->countCard(i)->shownValue())
-                    return false;
-            }
-            return true;
-        },
-        "the dashboard's counts");
-    QTest::qWait(500); // the section's fade-in
+    auto *dashboard = loadedDashboard(*panel);
     save(&root, language, size, QStringLiteral("06_dashboard_view"));
 
     panel->editMode().setEditMode(true);
@@ -245,6 +252,53 @@ void ScreenRenderer::renderLanguage(const QString &language, const QSize &size)
     QTest::qWait(500);
     renderOperatorScenes(
         *console, [&](const QString &name, QWidget *dialog) { save(&root, language, size, name, dialog); });
+}
+
+QStringList ScreenRenderer::renderDashboardFrom(const core::DeploymentSettings &settings,
+                                                const QString &password)
+{
+    m_output.mkpath(QStringLiteral("."));
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("ku")}) {
+        for (const QSize &size : {QSize(1280, 800), QSize(500, 800)})
+            renderDashboard(settings, password, language, size);
+    }
+    return m_written;
+}
+
+void ScreenRenderer::renderDashboard(const core::DeploymentSettings &settings, const QString &password,
+                                     const QString &language, const QSize &size)
+{
+    const QString prefix = core::backendName(settings.backend) + QLatin1Char('_');
+    app::EnvironmentOptions options;
+    options.settings = settings;
+    auto preferences = std::make_unique<core::InMemoryPreferenceStore>();
+    preferences->setValue(core::preferenceKey::languageCode, language);
+    options.preferences = std::move(preferences);
+    options.secureStore = std::make_unique<core::InMemoryCredentialStore>();
+    options.processTasks = false;
+    auto environment = app::AppEnvironment::open(std::move(options));
+    features::AppContext &context = environment->context();
+    waitFor([&] { return context.localeProvider->isLoaded(); }, "the stored language");
+
+    app::AppRoot root(context, /*startWithSplash=*/false);
+    root.resize(size);
+    root.show();
+    features::auth::LoginPage *login = nullptr;
+    waitFor([&] { return (login = find<features::auth::LoginPage>(&root)) != nullptr; }, "the login page");
+    find<QLineEdit>(login, "emailField")->setText(DemoSchool::adminEmail());
+    find<QLineEdit>(login, "passwordField")->setText(QStringLiteral("not-the-password"));
+    QTest::mouseClick(find<QPushButton>(login, "loginButton"), Qt::LeftButton);
+    waitFor([&] { return find<QLabel>(login, "errorLabel")->isVisible(); }, "the sign-in error");
+    save(&root, language, size, prefix + QStringLiteral("04_login_error"));
+
+    find<QLineEdit>(login, "passwordField")->setText(password);
+    QTest::mouseClick(find<QPushButton>(login, "loginButton"), Qt::LeftButton);
+    features::admin::AdminPanelPage *panel = nullptr;
+    waitFor([&] { return (panel = find<features::admin::AdminPanelPage>(&root)) != nullptr; },
+            "the admin panel");
+    loadedDashboard(*panel);
+    save(&root, language, size, prefix + QStringLiteral("06_dashboard_view"));
+    run(context.authService->signOut());
 }
 
 } // namespace orvella::tools

@@ -1,4 +1,5 @@
 #include "ScreenRenderer.h"
+#include "core/settings/SettingsLoader.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -6,7 +7,8 @@
 #include <QTextStream>
 #include <stdexcept>
 
-// orvella-screens [--out DIR]: renders the pages to PNG files without a display.
+// orvella-screens [--out DIR] [--deployed --password P]: renders the pages to PNG files without a
+// display.
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -20,6 +22,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
                                  QStringLiteral("DIR"), QStringLiteral("screens"));
     parser.addOption(out);
+    const QCommandLineOption deployed(
+        QStringLiteral("deployed"),
+        QStringLiteral(
+            "Only the sign-in and the dashboard, from the backend the deployment settings name "
+            "(ORVELLA_BACKEND, ORVELLA_FIREBASE_*), signed in as the demo school's administrator."));
+    const QCommandLineOption password(QStringLiteral("password"),
+                                      QStringLiteral("The demo administrator's password, with --deployed."),
+                                      QStringLiteral("PASSWORD"));
+    parser.addOptions({deployed, password});
     parser.process(application);
 
     orvella::ui::Theme::registerFonts();
@@ -27,7 +38,15 @@ int main(int argc, char *argv[])
     QTextStream console(stdout);
     try {
         orvella::tools::ScreenRenderer renderer{QDir(parser.value(out))};
-        const QStringList files = renderer.renderAll();
+        QStringList files;
+        if (parser.isSet(deployed)) {
+            const orvella::core::DeploymentSettings settings = orvella::core::SettingsLoader::load();
+            if (!settings.isComplete())
+                throw std::runtime_error(settings.problems.join(QLatin1Char(' ')).toStdString());
+            files = renderer.renderDashboardFrom(settings, parser.value(password));
+        } else {
+            files = renderer.renderAll();
+        }
         for (const QString &file : files)
             console << file << '\n';
         console << files.size() << " pictures\n";
