@@ -34,9 +34,10 @@ class LoopbackServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest &)>;
 
-    explicit LoopbackServer(Handler handler) : m_handler(std::move(handler))
+    // On a free port unless one is given.
+    explicit LoopbackServer(Handler handler, quint16 port = 0) : m_handler(std::move(handler))
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(QHostAddress::LocalHost, port);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
@@ -45,6 +46,7 @@ public:
         });
     }
 
+    bool isListening() const { return m_server.isListening(); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
     const QList<HttpRequest> &requests() const { return m_requests; }
