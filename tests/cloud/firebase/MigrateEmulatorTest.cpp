@@ -375,6 +375,11 @@ TEST_F(MigrationOnEmulators, DryRunWritesNothingAndAnInterruptedRunFinishesOnThe
     EXPECT_TRUE(cut.err.contains(u"Stopped after 1 of 3 document batches"_s)) << cut.err.toStdString();
     EXPECT_EQ(targetDocumentCount(local.documents), 100);
     EXPECT_EQ(await(targetAccounts->listUsers()).size(), 1);
+    // As a run leaves it that stopped between creating an account and sending its e-mail.
+    const auto admin = std::find_if(local.accounts.cbegin(), local.accounts.cend(),
+                                    [](const AccountRecord &a) { return a.email == adminEmail; });
+    ASSERT_NE(admin, local.accounts.cend());
+    await(targetAccounts->createImportedUser({admin->uid, admin->email, QString(), false}));
 
     const CtlRun rest = migrate({u"--batch-size"_s, u"100"_s});
     EXPECT_TRUE(
@@ -383,6 +388,8 @@ TEST_F(MigrationOnEmulators, DryRunWritesNothingAndAnInterruptedRunFinishesOnThe
     expectSameDocuments(local.documents);
     EXPECT_EQ(uploads.size(), 1) << "the file went over in the first run";
     EXPECT_EQ(await(targetAccounts->listUsers()).size(), local.accounts.size());
+    EXPECT_EQ(resetsSent().value(adminEmail), 1);
+    EXPECT_EQ(reportedOutcomes().value(adminEmail), u"reset e-mail sent"_s);
 }
 
 TEST_F(MigrationOnEmulators, RefusesBadInputBeforeTouchingAnything)
