@@ -51,6 +51,7 @@ struct AccountReport {
 struct Source {
     QList<cloud::DocumentSnapshot> documents;
     QStringList files;
+    QHash<QString, QString> pathByLocalUrl; // each file's local download address
     QString storageRoot;
     QList<cloud::AccountRecord> accounts;
     QHash<QString, QString> nameByUid; // the users documents' full names
@@ -66,10 +67,10 @@ QString collectionPattern(const cloud::DocumentPath &path)
     return segments.join(QLatin1Char('/'));
 }
 
-QString documentDigest(const cloud::DocumentSnapshot &document)
+QString documentDigest(const cloud::ValueMap &fields)
 {
     const QByteArray encoded =
-        QJsonDocument(cloud::JsonValueCodec::encodeFields(document.data())).toJson(QJsonDocument::Compact);
+        QJsonDocument(cloud::JsonValueCodec::encodeFields(fields)).toJson(QJsonDocument::Compact);
     return QString::fromLatin1(QCryptographicHash::hash(encoded, QCryptographicHash::Sha256).toHex());
 }
 
@@ -123,9 +124,38 @@ QCoro::Task<Source> readSource(Session &session)
     source.storageRoot = storage.rootFolder();
     auto listing = storage.list(QString());
     source.files = co_await std::move(listing);
+    for (const QString &file : std::as_const(source.files)) {
+        auto addressing = storage.downloadUrl(file);
+        source.pathByLocalUrl.insert(co_await std::move(addressing), file);
+    }
     auto accounts = session.accounts().listUsers();
     source.accounts = co_await std::move(accounts);
     co_return source;
+}
+
+// Documents name their pictures by download address; a local address means nothing to the
+// application on Firebase, so each becomes the address of the copied file. Everything else, types
+// included, is copied as it is.
+cloud::Value withTargetUrls(const cloud::Value &value, const QHash<QString, QString> &targetUrlByLocal)
+{
+    if (value.isString()) {
+        const auto it = targetUrlByLocal.constFind(value.toString());
+        return it == targetUrlByLocal.cend() ? value : cloud::Value(*it);
+    }
+    if (value.isArray()) {
+        cloud::ValueArray items;
+        for (const cloud::Value &item : value.toArray())
+            items.append(withTargetUrls(item, targetUrlByLocal));
+        return items;
+    }
+    if (value.isMap()) {
+        cloud::ValueMap fields;
+        const cloud::ValueMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            fields.insert(it.key(), withTargetUrls(it.value(), targetUrlByLocal));
+        return fields;
+    }
+    return value;
 }
 
 void printDryRun(const Source &source, const QString &target)
@@ -283,33 +313,43 @@ QCoro::Task<int> MigrateCommand::run(QStringList words)
     // Files first, so that a document never names a file that is not there yet.
     const QMimeDatabase mimeTypes;
     int filesSent = 0;
+    QHash<QString, QString> targetUrlByPath;
     for (qsizetype i = 0; i < source.files.size(); ++i) {
         if (interrupted)
             throw stopped(QStringLiteral("after %1 of %2 files").arg(i).arg(source.files.size()));
         const QString &path = source.files.at(i);
         const QString local = QDir(source.storageRoot).filePath(path);
         const QString digest = fileDigest(local);
-        if (ledger.hasFile(path, digest))
-            continue;
-        auto uploading = services->storage->putFile(path, local, mimeTypes.mimeTypeForFile(local).name(), {});
-        co_await std::move(uploading);
-        ledger.markFile(path, digest);
-        ledger.save();
-        ++filesSent;
-        Console::out(QStringLiteral("files: %1/%2 %3").arg(i + 1).arg(source.files.size()).arg(path));
+        if (!ledger.hasFile(path, digest)) {
+            auto uploading =
+                services->storage->putFile(path, local, mimeTypes.mimeTypeForFile(local).name(), {});
+            co_await std::move(uploading);
+            ledger.markFile(path, digest);
+            ledger.save();
+            ++filesSent;
+            Console::out(QStringLiteral("files: %1/%2 %3").arg(i + 1).arg(source.files.size()).arg(path));
+        }
+        auto addressing = services->storage->downloadUrl(path);
+        targetUrlByPath.insert(path, co_await std::move(addressing));
     }
+    QHash<QString, QString> targetUrlByLocal;
+    for (auto it = source.pathByLocalUrl.cbegin(); it != source.pathByLocalUrl.cend(); ++it)
+        targetUrlByLocal.insert(it.key(), targetUrlByPath.value(it.value()));
     Console::out(QStringLiteral("files: %1 copied, %2 already there")
                      .arg(filesSent)
                      .arg(source.files.size() - filesSent));
 
-    QList<const cloud::DocumentSnapshot *> pending;
-    QHash<const cloud::DocumentSnapshot *, QString> digests;
+    struct Pending {
+        cloud::DocumentPath path;
+        cloud::ValueMap fields;
+        QString digest;
+    };
+    QList<Pending> pending;
     for (const cloud::DocumentSnapshot &document : source.documents) {
-        const QString digest = documentDigest(document);
-        if (ledger.hasDocument(document.path().toString(), digest))
-            continue;
-        pending.append(&document);
-        digests.insert(&document, digest);
+        cloud::ValueMap fields = withTargetUrls(document.data(), targetUrlByLocal).toMap();
+        QString digest = documentDigest(fields);
+        if (!ledger.hasDocument(document.path().toString(), digest))
+            pending.append({document.path(), std::move(fields), std::move(digest)});
     }
     const qsizetype batches = (pending.size() + batchSize - 1) / batchSize;
     for (qsizetype b = 0; b < batches; ++b) {
@@ -320,10 +360,10 @@ QCoro::Task<int> MigrateCommand::run(QStringList words)
         cloud::WriteBatch batch;
         const qsizetype end = std::min(pending.size(), (b + 1) * batchSize);
         for (qsizetype i = b * batchSize; i < end; ++i)
-            batch.set(pending.at(i)->path(), pending.at(i)->data());
+            batch.set(pending.at(i).path, pending.at(i).fields);
         co_await services->documents->commit(std::move(batch));
         for (qsizetype i = b * batchSize; i < end; ++i)
-            ledger.markDocument(pending.at(i)->path().toString(), digests.value(pending.at(i)));
+            ledger.markDocument(pending.at(i).path.toString(), pending.at(i).digest);
         ledger.save();
         Console::out(QStringLiteral("documents: batch %1/%2, %3/%4 written")
                          .arg(b + 1)

@@ -165,6 +165,9 @@ protected:
         ASSERT_EQ(seeded.exitCode, 0) << seeded.err.toStdString();
         CloudServices services = openLocal(dataFolder());
         await(services.storage->putData(u"school_uploads/DEM/logo.png"_s, logo, u"image/png"_s, {}));
+        localLogoUrl = await(services.storage->downloadUrl(u"school_uploads/DEM/logo.png"_s));
+        await(
+            services.documents->update(aboutSchool, {{u"aboutSchoolImageUrls"_s, ValueArray{localLogoUrl}}}));
         const auto account = await(services.accountAdministration->findByEmail(retired));
         ASSERT_TRUE(account);
         await(services.accountAdministration->setDisabled(account->uid, true));
@@ -184,8 +187,8 @@ protected:
                 await(services.accountAdministration->listUsers())};
     }
 
-    // Each document of the local folder is in the target with the same fields of the same types,
-    // and its collection holds no other.
+    // Each document of the local folder is in the target with the same fields of the same types (the
+    // logo's address now the copy's), and its collection holds no other.
     void expectSameDocuments(const QList<DocumentSnapshot> &documents) const
     {
         QMap<QString, qint64> perCollection;
@@ -193,8 +196,12 @@ protected:
             ++perCollection[document.path().parent().toString()];
             const DocumentSnapshot copied = await(target->getDocument(document.path()));
             ASSERT_TRUE(copied.exists()) << document.path().toString().toStdString();
-            EXPECT_EQ(JsonValueCodec::encodeFields(copied.data()),
-                      JsonValueCodec::encodeFields(document.data()))
+            const auto json = [](const DocumentSnapshot &d) {
+                return QString::fromUtf8(
+                    QJsonDocument(JsonValueCodec::encodeFields(d.data())).toJson(QJsonDocument::Compact));
+            };
+            EXPECT_EQ(json(copied).toStdString(),
+                      json(document).replace(localLogoUrl, targetLogoUrl()).toStdString())
                 << document.path().toString().toStdString();
         }
         for (auto it = perCollection.constBegin(); it != perCollection.constEnd(); ++it)
@@ -239,12 +246,27 @@ protected:
     FixedTokenSource owner{u"owner"_s};
     std::unique_ptr<RestDocumentStore> target;
     std::unique_ptr<FirebaseAccountAdministration> targetAccounts;
+    QString targetLogoUrl() const
+    {
+        return storage.baseUrl() +
+               u"/v0/b/demo-orvella.appspot.com/o/school_uploads%2FDEM%2Flogo.png?alt=media&token=logo-token"_s;
+    }
+
+    const DocumentPath aboutSchool = DocumentPath::parse(u"school_settings/DEM"_s);
+    QString localLogoUrl;
     QList<Upload> uploads;
     LoopbackServer storage{[this](const HttpRequest &request) {
         if (request.method == "POST" && request.header("x-goog-upload-protocol") == "multipart") {
             uploads << parseUpload(request);
             return HttpReply{200, QJsonDocument(QJsonObject{{u"name"_s, uploads.last().name}}).toJson()};
         }
+        const QString object =
+            QUrl::fromPercentEncoding(request.url.path(QUrl::FullyEncoded).section(u'/', 5).toUtf8());
+        if (request.method == "GET" &&
+            std::any_of(uploads.cbegin(), uploads.cend(), [&](const Upload &u) { return u.name == object; }))
+            return HttpReply{
+                200, QJsonDocument(QJsonObject{{u"name"_s, object}, {u"downloadTokens"_s, u"logo-token"_s}})
+                         .toJson()};
         return HttpReply{404, R"({"error": {"code": 404, "message": "Not Found."}})"};
     }};
     QString takenUid;
@@ -282,6 +304,8 @@ TEST_F(MigrationOnEmulators, CopiesTheSchoolOnceAndAccountsForEveryAccount)
         EXPECT_EQ(copied, original);
         EXPECT_EQ(copied.size(), 6);
     }
+    EXPECT_EQ(await(target->getDocument(aboutSchool)).value(u"aboutSchoolImageUrls"_s),
+              Value(ValueArray{targetLogoUrl()}));
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads.first().name, u"school_uploads/DEM/logo.png"_s);
     EXPECT_EQ(uploads.first().contentType, u"image/png"_s);
