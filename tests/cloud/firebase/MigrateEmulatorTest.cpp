@@ -27,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+#include <functional>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace orvella::cloud;
@@ -113,8 +115,9 @@ protected:
     }
 
     // The real tool as a child process; the event loop runs meanwhile, so that the storage stand-in
-    // in this process answers it.
-    CtlRun orvellactl(const QStringList &arguments, const QMap<QString, QString> &variables)
+    // in this process answers it. `onOutput` sees the process and its output so far as it comes.
+    CtlRun orvellactl(const QStringList &arguments, const QMap<QString, QString> &variables,
+                      const std::function<void(QProcess &, const QString &)> &onOutput = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString &name : environment.keys())
@@ -128,6 +131,12 @@ protected:
         process.setProcessEnvironment(environment);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QString out;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+            out += QString::fromUtf8(process.readAllStandardOutput());
+            if (onOutput)
+                onOutput(process, out);
+        });
         QTimer::singleShot(300'000, &loop, &QEventLoop::quit);
         process.start(QStringLiteral(ORVELLACTL_PATH), arguments);
         loop.exec();
@@ -137,7 +146,7 @@ protected:
             ADD_FAILURE() << "orvellactl did not finish: " << arguments.join(u' ').toStdString();
         }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
+                out + QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
     CtlRun migrate(const QStringList &extra = {})
@@ -414,6 +423,33 @@ TEST_F(MigrationOnEmulators, DryRunWritesNothingAndAnInterruptedRunFinishesOnThe
     EXPECT_EQ(await(targetAccounts->listUsers()).size(), local.accounts.size());
     EXPECT_EQ(resetsSent().value(adminEmail), 1);
     EXPECT_EQ(reportedOutcomes().value(adminEmail), u"reset e-mail sent"_s);
+}
+
+TEST_F(MigrationOnEmulators, CtrlCStopsBetweenBatchesAndTheNextRunFinishes)
+{
+    seedLocalSchool();
+    const LocalView local = readLocal();
+    bool sent = false;
+    const CtlRun cut = orvellactl({u"migrate"_s, u"--to"_s, u"firebase"_s, u"--batch-size"_s, u"10"_s},
+                                  settings(), [&sent](QProcess &process, const QString &out) {
+                                      if (!sent && out.contains(u"documents: batch 1/"_s)) {
+                                          ::kill(pid_t(process.processId()), SIGINT);
+                                          sent = true;
+                                      }
+                                  });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_TRUE(cut.err.contains(u"Stopped after"_s)) << cut.err.toStdString();
+    // Whole batches only, each of them remembered.
+    const qint64 written = targetDocumentCount(local.documents);
+    EXPECT_GT(written, 0);
+    EXPECT_TRUE(written % 10 == 0 || written == local.documents.size()) << written;
+
+    const CtlRun rest = migrate();
+    EXPECT_TRUE(rest.out.contains(
+        u"documents: %1 copied, %2 already there"_s.arg(local.documents.size() - written).arg(written)))
+        << rest.out.toStdString();
+    expectSameDocuments(local.documents);
 }
 
 TEST_F(MigrationOnEmulators, RefusesBadInputBeforeTouchingAnything)
