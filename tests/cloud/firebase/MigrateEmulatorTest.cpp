@@ -88,6 +88,9 @@ protected:
             firestore = FirestoreEmulator::shared();
             auth->clearAccounts();
             firestore->wipe(AuthEmulator::projectId());
+            // Clearing the accounts keeps the codes sent before; only the ones sent from here on count.
+            for (const QJsonObject &code : auth->oobCodes())
+                earlierCodes.insert(code.value(u"oobCode"_s).toString());
         } catch (const std::exception &error) {
             FAIL() << error.what();
         }
@@ -234,7 +237,8 @@ protected:
     {
         QMap<QString, int> sent;
         for (const QJsonObject &code : auth->oobCodes())
-            if (code.value(u"requestType"_s).toString() == u"PASSWORD_RESET"_s)
+            if (code.value(u"requestType"_s).toString() == u"PASSWORD_RESET"_s &&
+                !earlierCodes.contains(code.value(u"oobCode"_s).toString()))
                 ++sent[code.value(u"email"_s).toString()];
         return sent;
     }
@@ -279,6 +283,7 @@ protected:
         return HttpReply{404, R"({"error": {"code": 404, "message": "Not Found."}})"};
     }};
     QString takenUid;
+    QSet<QString> earlierCodes;
 
 private:
     QTemporaryDir m_dir;
@@ -356,7 +361,8 @@ TEST_F(MigrationOnEmulators, CopiesTheSchoolOnceAndAccountsForEveryAccount)
     // The administrator follows the e-mail's link, sets a password and signs in on Firebase.
     QString code;
     for (const QJsonObject &sent : auth->oobCodes())
-        if (sent.value(u"email"_s).toString() == adminEmail)
+        if (sent.value(u"email"_s).toString() == adminEmail &&
+            !earlierCodes.contains(sent.value(u"oobCode"_s).toString()))
             code = sent.value(u"oobCode"_s).toString();
     ASSERT_FALSE(code.isEmpty());
     FirebaseAuthOptions options;
