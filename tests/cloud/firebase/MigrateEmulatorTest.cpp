@@ -479,7 +479,15 @@ TEST_F(MigrationOnEmulators, RefusesBadInputBeforeTouchingAnything)
         EXPECT_EQ(run.exitCode, 2) << c.arguments.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.named)) << run.err.toStdString();
     }
+    {
+        // The application has the folder open.
+        CloudServices inUse = openLocal(dataFolder());
+        const CtlRun refused = migrate({u"--dry-run"_s});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(u"in use by another process"_s)) << refused.err.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(QDir(dataFolder()).filePath(u"firebase-migration.json"_s)));
+    EXPECT_EQ(targetDocumentCount(readLocal().documents), 0);
 }
 
 TEST_F(MigrationOnEmulators, SeedsTheDemoSchoolIntoTheEmulatorsAsLocally)
