@@ -259,6 +259,105 @@ CommandError stopped(const QString &where)
             .arg(where));
 }
 
+// One run into the target: each step checks `interrupted` (set by Ctrl+C) before the next file,
+// batch or account, and keeps the ledger up to date after each.
+struct Migration {
+    const Source &source;
+    cloud::firebase::FirebaseAdminServices &target;
+    MigrationLedger ledger;
+    bool interrupted = false;
+
+    // Returns the target's download address of each local one.
+    QCoro::Task<QHash<QString, QString>> copyFiles()
+    {
+        const QMimeDatabase mimeTypes;
+        int sent = 0;
+        QHash<QString, QString> targetUrlByPath;
+        for (qsizetype i = 0; i < source.files.size(); ++i) {
+            if (interrupted)
+                throw stopped(QStringLiteral("after %1 of %2 files").arg(i).arg(source.files.size()));
+            const QString &path = source.files.at(i);
+            const QString local = QDir(source.storageRoot).filePath(path);
+            const QString digest = fileDigest(local);
+            if (!ledger.hasFile(path, digest)) {
+                auto uploading =
+                    target.storage->putFile(path, local, mimeTypes.mimeTypeForFile(local).name(), {});
+                co_await std::move(uploading);
+                ledger.markFile(path, digest);
+                ledger.save();
+                ++sent;
+                Console::out(QStringLiteral("files: %1/%2 %3").arg(i + 1).arg(source.files.size()).arg(path));
+            }
+            auto addressing = target.storage->downloadUrl(path);
+            targetUrlByPath.insert(path, co_await std::move(addressing));
+        }
+        Console::out(
+            QStringLiteral("files: %1 copied, %2 already there").arg(sent).arg(source.files.size() - sent));
+        QHash<QString, QString> targetUrlByLocal;
+        for (auto it = source.pathByLocalUrl.cbegin(); it != source.pathByLocalUrl.cend(); ++it)
+            targetUrlByLocal.insert(it.key(), targetUrlByPath.value(it.value()));
+        co_return targetUrlByLocal;
+    }
+
+    QCoro::Task<> copyDocuments(QHash<QString, QString> targetUrlByLocal, int batchSize, int maxBatches)
+    {
+        struct Pending {
+            cloud::DocumentPath path;
+            cloud::ValueMap fields;
+            QString digest;
+        };
+        QList<Pending> pending;
+        for (const cloud::DocumentSnapshot &document : source.documents) {
+            cloud::ValueMap fields = withTargetUrls(document.data(), targetUrlByLocal).toMap();
+            QString digest = documentDigest(fields);
+            if (!ledger.hasDocument(document.path().toString(), digest))
+                pending.append({document.path(), std::move(fields), std::move(digest)});
+        }
+        const qsizetype batches = (pending.size() + batchSize - 1) / batchSize;
+        for (qsizetype b = 0; b < batches; ++b) {
+            if (interrupted || b >= maxBatches)
+                throw stopped(QStringLiteral("after %1 of %2 document batches").arg(b).arg(batches));
+            // set, never create: a document written by an earlier run that did not get into the
+            // ledger is written again, not doubled.
+            cloud::WriteBatch batch;
+            const qsizetype end = std::min(pending.size(), (b + 1) * batchSize);
+            for (qsizetype i = b * batchSize; i < end; ++i)
+                batch.set(pending.at(i).path, pending.at(i).fields);
+            co_await target.documents->commit(std::move(batch));
+            for (qsizetype i = b * batchSize; i < end; ++i)
+                ledger.markDocument(pending.at(i).path.toString(), pending.at(i).digest);
+            ledger.save();
+            Console::out(QStringLiteral("documents: batch %1/%2, %3/%4 written")
+                             .arg(b + 1)
+                             .arg(batches)
+                             .arg(end)
+                             .arg(pending.size()));
+        }
+        Console::out(QStringLiteral("documents: %1 copied, %2 already there")
+                         .arg(pending.size())
+                         .arg(source.documents.size() - pending.size()));
+    }
+
+    // Appends each account's report as it is done, so that a stop leaves the ones done reported.
+    QCoro::Task<> copyAccounts(QList<AccountReport> &reports)
+    {
+        for (const cloud::AccountRecord &account : source.accounts) {
+            if (interrupted)
+                throw stopped(QStringLiteral("after %1 of %2 accounts")
+                                  .arg(reports.size())
+                                  .arg(source.accounts.size()));
+            auto migrating =
+                migrateAccount(*target.accounts, ledger, account, source.nameByUid.value(account.uid));
+            reports.append(co_await std::move(migrating));
+            const AccountReport &report = reports.last();
+            Console::out(
+                QStringLiteral("account %1: %2%3")
+                    .arg(report.email, report.outcome,
+                         report.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(report.detail)));
+        }
+    }
+};
+
 } // namespace
 
 QString MigrateCommand::usage()
@@ -304,92 +403,26 @@ QCoro::Task<int> MigrateCommand::run(QStringList words)
     }
 
     Console::out(QStringLiteral("Copying %1 into %2.").arg(session.dataFolder(), target));
-    MigrationLedger ledger = MigrationLedger::load(session.dataFolder(), target);
+    Migration migration{source, *services, MigrationLedger::load(session.dataFolder(), target)};
     InterruptWatcher watcher;
-    bool interrupted = false;
     QObject::connect(&watcher, &InterruptWatcher::interrupted, &watcher,
-                     [&interrupted] { interrupted = true; });
-
+                     [&migration] { migration.interrupted = true; });
     // Files first, so that a document never names a file that is not there yet.
-    const QMimeDatabase mimeTypes;
-    int filesSent = 0;
-    QHash<QString, QString> targetUrlByPath;
-    for (qsizetype i = 0; i < source.files.size(); ++i) {
-        if (interrupted)
-            throw stopped(QStringLiteral("after %1 of %2 files").arg(i).arg(source.files.size()));
-        const QString &path = source.files.at(i);
-        const QString local = QDir(source.storageRoot).filePath(path);
-        const QString digest = fileDigest(local);
-        if (!ledger.hasFile(path, digest)) {
-            auto uploading =
-                services->storage->putFile(path, local, mimeTypes.mimeTypeForFile(local).name(), {});
-            co_await std::move(uploading);
-            ledger.markFile(path, digest);
-            ledger.save();
-            ++filesSent;
-            Console::out(QStringLiteral("files: %1/%2 %3").arg(i + 1).arg(source.files.size()).arg(path));
-        }
-        auto addressing = services->storage->downloadUrl(path);
-        targetUrlByPath.insert(path, co_await std::move(addressing));
-    }
-    QHash<QString, QString> targetUrlByLocal;
-    for (auto it = source.pathByLocalUrl.cbegin(); it != source.pathByLocalUrl.cend(); ++it)
-        targetUrlByLocal.insert(it.key(), targetUrlByPath.value(it.value()));
-    Console::out(QStringLiteral("files: %1 copied, %2 already there")
-                     .arg(filesSent)
-                     .arg(source.files.size() - filesSent));
-
-    struct Pending {
-        cloud::DocumentPath path;
-        cloud::ValueMap fields;
-        QString digest;
-    };
-    QList<Pending> pending;
-    for (const cloud::DocumentSnapshot &document : source.documents) {
-        cloud::ValueMap fields = withTargetUrls(document.data(), targetUrlByLocal).toMap();
-        QString digest = documentDigest(fields);
-        if (!ledger.hasDocument(document.path().toString(), digest))
-            pending.append({document.path(), std::move(fields), std::move(digest)});
-    }
-    const qsizetype batches = (pending.size() + batchSize - 1) / batchSize;
-    for (qsizetype b = 0; b < batches; ++b) {
-        if (interrupted || b >= maxBatches)
-            throw stopped(QStringLiteral("after %1 of %2 document batches").arg(b).arg(batches));
-        // set, never create: a document written by an earlier run that did not get into the ledger
-        // is written again, not doubled.
-        cloud::WriteBatch batch;
-        const qsizetype end = std::min(pending.size(), (b + 1) * batchSize);
-        for (qsizetype i = b * batchSize; i < end; ++i)
-            batch.set(pending.at(i).path, pending.at(i).fields);
-        co_await services->documents->commit(std::move(batch));
-        for (qsizetype i = b * batchSize; i < end; ++i)
-            ledger.markDocument(pending.at(i).path.toString(), pending.at(i).digest);
-        ledger.save();
-        Console::out(QStringLiteral("documents: batch %1/%2, %3/%4 written")
-                         .arg(b + 1)
-                         .arg(batches)
-                         .arg(end)
-                         .arg(pending.size()));
-    }
-    Console::out(QStringLiteral("documents: %1 copied, %2 already there")
-                     .arg(pending.size())
-                     .arg(source.documents.size() - pending.size()));
+    auto copyingFiles = migration.copyFiles();
+    const QHash<QString, QString> targetUrlByLocal = co_await std::move(copyingFiles);
+    auto copyingDocuments = migration.copyDocuments(targetUrlByLocal, batchSize, maxBatches);
+    co_await std::move(copyingDocuments);
 
     QList<AccountReport> reports;
-    for (const cloud::AccountRecord &account : source.accounts) {
-        if (interrupted)
-            throw stopped(
-                QStringLiteral("after %1 of %2 accounts").arg(reports.size()).arg(source.accounts.size()));
-        auto migrating =
-            migrateAccount(*services->accounts, ledger, account, source.nameByUid.value(account.uid));
-        reports.append(co_await std::move(migrating));
-        const AccountReport &report = reports.last();
-        Console::out(
-            QStringLiteral("account %1: %2%3")
-                .arg(report.email, report.outcome,
-                     report.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(report.detail)));
-    }
     const QString reportFile = QDir(session.dataFolder()).filePath(reportFileName());
+    try {
+        auto copyingAccounts = migration.copyAccounts(reports);
+        co_await std::move(copyingAccounts);
+    } catch (const CommandError &) {
+        // Stopped part way: the accounts done so far are reported all the same.
+        writeReport(reportFile, target, reports);
+        throw;
+    }
     writeReport(reportFile, target, reports);
 
     QMap<QString, int> tally;
