@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "DocsCommand.h"
 #include "InitCommand.h"
+#include "MigrateCommand.h"
 #include "SeedDemoCommand.h"
 #include "TasksCommand.h"
 #include "TransferCommand.h"
@@ -19,14 +20,16 @@ QString Commands::usage()
                "Usage: orvellactl COMMAND ... [--data DIR]\n"
                "Commands (DIR defaults to $ORVELLA_DATA_DIR, else the application's data folder):\n"
                "  init [--email E] [--force]\n"
-               "  seed-demo [--force]\n"
                "  %1\n"
                "  %2\n"
                "  %3\n"
                "  %4\n"
-               "  %5\n")
-        .arg(DocsCommand::usage(), TransferCommand::usage(), AccountsCommand::usage(), TasksCommand::usage(),
-             VideoJobCommand::usage());
+               "  %5\n"
+               "  %6\n"
+               "  %7\n")
+        .arg(SeedDemoCommand::usage(), DocsCommand::usage(), TransferCommand::usage(),
+             AccountsCommand::usage(), TasksCommand::usage(), VideoJobCommand::usage(),
+             MigrateCommand::usage());
 }
 
 QCoro::Task<int> Commands::run(QStringList arguments)
@@ -55,6 +58,8 @@ QCoro::Task<int> Commands::run(QStringList arguments)
             co_return co_await TasksCommand::runProcessor(arguments);
         if (command == QStringLiteral("video-job"))
             co_return co_await VideoJobCommand::run(arguments);
+        if (command == QStringLiteral("migrate"))
+            co_return co_await MigrateCommand::run(arguments);
         if (command == QStringLiteral("tasks"))
             co_return co_await TasksCommand::runList(arguments);
         throw CommandError::usage(QStringLiteral("Unknown command \"%1\".\n%2").arg(command, usage()));

@@ -3,6 +3,7 @@
 #include "CommandError.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "FirebaseTarget.h"
 #include "InterruptWatcher.h"
 #include "JsonValues.h"
 #include "Session.h"
@@ -88,24 +89,7 @@ QCoro::Task<int> TasksCommand::runFirebaseWorker(bool once, QString dataFolder)
     // The settings the application would read (the data folder's settings.ini, or $ORVELLA_SETTINGS,
     // under the environment); the folder itself is not needed.
     const core::DeploymentSettings settings = Session(dataFolder).settings();
-    const core::FirebaseOptions &firebase = settings.firebase;
-    cloud::firebase::FirebaseAdminOptions options;
-    options.projectId = firebase.projectId;
-    options.storageBucket = firebase.storageBucket;
-    options.serviceAccountFile = firebase.serviceAccountFile;
-    options.authEmulatorHost = firebase.authEmulatorHost;
-    options.firestoreEmulatorHost = firebase.firestoreEmulatorHost;
-    options.storageEmulatorHost = firebase.storageEmulatorHost;
-    cloud::firebase::FirebaseAdminServices services;
-    try {
-        services = cloud::firebase::openFirebaseAdminServices(options);
-    } catch (const cloud::CloudError &error) {
-        throw CommandError::usage(
-            QStringLiteral("%1 Settings are read from %2 and from ORVELLA_FIREBASE_* variables "
-                           "(ORVELLA_FIREBASE_SERVICE_ACCOUNT_FILE, ORVELLA_FIREBASE_PROJECT_ID, "
-                           "ORVELLA_FIREBASE_STORAGE_BUCKET).")
-                .arg(error.message(), settings.settingsFile));
-    }
+    cloud::firebase::FirebaseAdminServices services = FirebaseTarget::open(settings);
 
     core::TaskWorkerOptions workerOptions;
     workerOptions.workerId = core::TaskWorker::newWorkerId();

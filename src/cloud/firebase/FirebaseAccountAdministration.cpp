@@ -95,6 +95,36 @@ QCoro::Task<std::optional<AccountRecord>> FirebaseAccountAdministration::findByE
     co_return recordOf(users.first().toObject());
 }
 
+QCoro::Task<> FirebaseAccountAdministration::createImportedUser(ImportedAccount account)
+{
+    QJsonObject body{{QStringLiteral("localId"), account.uid},
+                     {QStringLiteral("email"), account.email},
+                     {QStringLiteral("emailVerified"), false},
+                     {QStringLiteral("disabled"), account.disabled}};
+    if (!account.displayName.isEmpty())
+        body.insert(QStringLiteral("displayName"), account.displayName);
+    auto calling = call("POST", QString(), body);
+    co_await std::move(calling);
+}
+
+QCoro::Task<std::optional<AccountRecord>> FirebaseAccountAdministration::findByUid(QString uid)
+{
+    auto calling = call("POST", QStringLiteral(":lookup"), {{QStringLiteral("localId"), QJsonArray{uid}}});
+    const QJsonObject answer = co_await std::move(calling);
+    const QJsonArray users = answer.value(QStringLiteral("users")).toArray();
+    if (users.isEmpty())
+        co_return std::nullopt;
+    co_return recordOf(users.first().toObject());
+}
+
+QCoro::Task<> FirebaseAccountAdministration::sendPasswordResetEmail(QString email)
+{
+    auto calling = call("POST", QStringLiteral(":sendOobCode"),
+                        {{QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET")},
+                         {QStringLiteral("email"), email}});
+    co_await std::move(calling);
+}
+
 QCoro::Task<QList<AccountRecord>> FirebaseAccountAdministration::listUsers()
 {
     QList<AccountRecord> accounts;

@@ -36,6 +36,19 @@ public:
     QCoro::Task<std::optional<AccountRecord>> findByEmail(QString email) override;
     QCoro::Task<QList<AccountRecord>> listUsers() override;
 
+    // An account brought over from elsewhere: its uid kept, no password (the Admin SDKs' createUser
+    // with a uid). Fails with `email-already-in-use` for a taken address; look a uid up first.
+    struct ImportedAccount {
+        QString uid;
+        QString email;
+        QString displayName;
+        bool disabled = false;
+    };
+    QCoro::Task<> createImportedUser(ImportedAccount account);
+    QCoro::Task<std::optional<AccountRecord>> findByUid(QString uid);
+    // The project's own password-reset e-mail, sent by the service (accounts:sendOobCode).
+    QCoro::Task<> sendPasswordResetEmail(QString email);
+
 private:
     QCoro::Task<QJsonObject> call(QByteArray verb, QString method, QJsonObject body, QString query = {});
 
