@@ -2,7 +2,9 @@
 # Runs Orvella with backend=firebase on the official emulators, on loopback: sets up, starts the Auth
 # emulator and the Firestore emulator (with firestore.rules), seeds the demo school into them, builds and
 # starts the application, and stops the emulators when it exits. Nothing is kept between runs.
-# Ports: ORVELLA_AUTH_EMULATOR_PORT (9099) and ORVELLA_FIRESTORE_EMULATOR_PORT (8080), or the next free ones.
+# Cloud Storage has no emulator that starts offline: the tests' stand-in answers in its place, in memory.
+# Ports: ORVELLA_AUTH_EMULATOR_PORT (9099), ORVELLA_FIRESTORE_EMULATOR_PORT (8080) and
+# ORVELLA_STORAGE_STANDIN_PORT (9199), or the next free ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,7 +24,7 @@ if [[ ! -x $firestore_emulator ]]; then
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target orvella orvellactl
+cmake --build build/release --target orvella orvellactl orvella_storage_standin
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "run-on-emulators: no display found; run it under a virtual one: xvfb-run -a bash $0" >&2
   exit 1
@@ -71,6 +73,7 @@ trap 'exit 130' INT TERM
 project=demo-orvella
 auth_port=$(free_port "${ORVELLA_AUTH_EMULATOR_PORT:-9099}")
 firestore_port=$(free_port "${ORVELLA_FIRESTORE_EMULATOR_PORT:-8080}")
+storage_port=$(free_port "${ORVELLA_STORAGE_STANDIN_PORT:-9199}")
 hub_port=$(free_port $((auth_port + 300)))
 logging_port=$(free_port $((hub_port + 1)))
 
@@ -89,8 +92,12 @@ pids+=($!)
 setsid "$firestore_emulator" start --host=127.0.0.1 --port="$firestore_port" --rules="$root/firestore.rules" \
   >"$work/firestore.log" 2>&1 </dev/null &
 pids+=($!)
+setsid build/release/tools/storage-standin/orvella_storage_standin --port "$storage_port" \
+  --bucket "$project.appspot.com" >"$work/storage.log" 2>&1 </dev/null &
+pids+=($!)
 wait_for "$auth_port" Auth "$work/auth.log" "${pids[0]}"
 wait_for "$firestore_port" Firestore "$work/firestore.log" "${pids[1]}"
+wait_for "$storage_port" Storage "$work/storage.log" "${pids[2]}"
 
 # The application's settings, as environment variables; its data folder (crash reports) is temporary.
 password=${ORVELLA_DEFAULT_TEMPORARY_PASSWORD:-$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | head -c 12)}
@@ -105,11 +112,14 @@ export ORVELLA_FIREBASE_MESSAGING_SENDER_ID=0
 export ORVELLA_FIREBASE_AUTH_DOMAIN=$project.firebaseapp.com
 export ORVELLA_FIREBASE_AUTH_EMULATOR_HOST=127.0.0.1:$auth_port
 export ORVELLA_FIREBASE_FIRESTORE_EMULATOR_HOST=127.0.0.1:$firestore_port
-# There is no Storage emulator: a closed loopback port keeps uploads from leaving the machine.
-export ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST=127.0.0.1:9
+export ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST=127.0.0.1:$storage_port
+export -p | grep ' ORVELLA_' >"$work/environment.sh"
 
 build/release/tools/orvellactl/orvellactl seed-demo --backend firebase
 echo
-echo "run-on-emulators: Auth emulator on 127.0.0.1:$auth_port, Firestore emulator on 127.0.0.1:$firestore_port"
+echo "run-on-emulators: Auth emulator on 127.0.0.1:$auth_port, Firestore emulator on 127.0.0.1:$firestore_port," \
+  "Storage stand-in on 127.0.0.1:$storage_port"
+echo "run-on-emulators: from another terminal, the same project: source $work/environment.sh; then e.g."
+echo "  build/release/tools/orvellactl/orvellactl docs add subjects '{\"name\": \"Geology\", \"schoolId\": \"DEM\"}' --backend firebase"
 echo "run-on-emulators: sign in as admin@dem.orvella.local with the password $password"
 build/release/src/app/orvella "$@"

@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "FirebaseTarget.h"
 #include "JsonValues.h"
 #include "Session.h"
 #include "cloud/CloudError.h"
@@ -27,6 +28,7 @@ const QString orderOption = QStringLiteral("order");
 const QString limitOption = QStringLiteral("limit");
 const QString typedOption = QStringLiteral("typed");
 const QString mergeOption = QStringLiteral("merge");
+const QString backendOption = QStringLiteral("backend");
 
 QList<CommandLine::Option> options()
 {
@@ -35,7 +37,8 @@ QList<CommandLine::Option> options()
             {mergeOption, 0},
             {whereOption, 3},
             {orderOption, 1, 1, {QStringLiteral("asc"), QStringLiteral("desc")}},
-            {limitOption, 1}};
+            {limitOption, 1},
+            {backendOption, 1, 1, {QStringLiteral("local"), QStringLiteral("firebase")}}};
 }
 
 cloud::FilterOp filterOp(const QString &text)
@@ -113,9 +116,9 @@ void print(const JsonValues &json, const DocumentSnapshot &document)
     Console::out(json.documentLine(hideSecrets(document)));
 }
 
-QCoro::Task<> printStored(Session &session, const JsonValues &json, DocumentPath path)
+QCoro::Task<> printStored(cloud::DocumentStore &store, const JsonValues &json, DocumentPath path)
 {
-    const DocumentSnapshot stored = co_await session.store().getDocument(path);
+    const DocumentSnapshot stored = co_await store.getDocument(path);
     print(json, stored);
 }
 
@@ -126,7 +129,8 @@ QString DocsCommand::usage()
     return QStringLiteral(
         "docs get PATH | set PATH JSON [--merge] | add COLLECTION JSON | update PATH JSON | delete PATH |\n"
         "     query COLLECTION [--where FIELD OP VALUE]... [--order FIELD [asc|desc]]... [--limit N] |\n"
-        "     count COLLECTION [--where FIELD OP VALUE]...   [--typed] [--data DIR]");
+        "     count COLLECTION [--where FIELD OP VALUE]...   [--typed] [--data DIR] [--backend "
+        "local|firebase]");
 }
 
 QCoro::Task<int> DocsCommand::run(QStringList words)
@@ -147,12 +151,22 @@ QCoro::Task<int> DocsCommand::run(QStringList words)
         throw CommandError::usage(QStringLiteral("docs count takes --where only."));
 
     Session session(Session::dataFolderOf(line));
+    // The data folder's store, or the Firebase project of the settings as its administrator; opened
+    // only once the input has been checked.
+    std::optional<cloud::firebase::FirebaseAdminServices> firebase;
+    const auto openStore = [&]() -> cloud::DocumentStore & {
+        if (line.value(backendOption) == QStringLiteral("firebase")) {
+            firebase.emplace(FirebaseTarget::open(session.settings()));
+            return *firebase->documents;
+        }
+        session.requireFolder();
+        return session.store();
+    };
 
     if (sub == QStringLiteral("get")) {
         line.expectPositional(2, 2, QStringLiteral("docs get PATH"));
         const DocumentPath path = CollectionNames::document(args.at(1));
-        session.requireFolder();
-        const DocumentSnapshot document = co_await session.store().getDocument(path);
+        const DocumentSnapshot document = co_await openStore().getDocument(path);
         if (!document.exists())
             throw CommandError::failure(QStringLiteral("No document at \"%1\".").arg(path.toString()));
         print(json, document);
@@ -176,28 +190,27 @@ QCoro::Task<int> DocsCommand::run(QStringList words)
         else
             batch.create(path, fields);
         validate(batch);
-        session.requireFolder();
-        co_await session.store().commit(std::move(batch));
-        co_await printStored(session, json, path);
+        cloud::DocumentStore &store = openStore();
+        co_await store.commit(std::move(batch));
+        co_await printStored(store, json, path);
         co_return 0;
     }
     if (sub == QStringLiteral("delete")) {
         line.expectPositional(2, 2, QStringLiteral("docs delete PATH"));
         const DocumentPath path = CollectionNames::document(args.at(1));
-        session.requireFolder();
-        co_await session.store().remove(path);
+        co_await openStore().remove(path);
         co_return 0;
     }
     if (querying) {
         line.expectPositional(2, 2,
                               QStringLiteral("docs %1 COLLECTION [--where FIELD OP VALUE]...").arg(sub));
         const cloud::Query query = buildQuery(line, json, sub == QStringLiteral("query"));
-        session.requireFolder();
+        cloud::DocumentStore &store = openStore();
         if (sub == QStringLiteral("count")) {
-            const std::int64_t count = co_await session.store().count(query);
+            const std::int64_t count = co_await store.count(query);
             Console::out(QString::number(count));
         } else {
-            const cloud::QuerySnapshot documents = co_await session.store().getQuery(query);
+            const cloud::QuerySnapshot documents = co_await store.getQuery(query);
             for (const DocumentSnapshot &document : documents)
                 print(json, document);
         }

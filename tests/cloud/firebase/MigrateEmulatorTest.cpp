@@ -1,6 +1,7 @@
 #include "AuthEmulator.h"
 #include "LoopbackServer.h"
 #include "MemoryRefreshTokens.h"
+#include "StorageStandIn.h"
 #include "cloud/CloudError.h"
 #include "cloud/IndexDefinitions.h"
 #include "cloud/JsonValueCodec.h"
@@ -39,6 +40,7 @@ using orvella::test::FirestoreEmulator;
 using orvella::test::HttpReply;
 using orvella::test::HttpRequest;
 using orvella::test::LoopbackServer;
+using orvella::test::StorageStandIn;
 
 namespace {
 
@@ -53,27 +55,6 @@ struct CtlRun {
     QString out;
     QString err;
 };
-
-struct Upload {
-    QString name;
-    QString contentType;
-    QByteArray data;
-};
-
-// Cloud Storage's multipart upload as FirebaseStorage sends it: a JSON part, then the bytes.
-Upload parseUpload(const HttpRequest &request)
-{
-    const QByteArray body = request.body;
-    const QByteArray boundary = "--" + request.header("content-type").split('=').last();
-    const QList<QByteArray> parts = body.split('\n');
-    const qsizetype jsonStart = body.indexOf('{');
-    const QJsonObject metadata =
-        QJsonDocument::fromJson(body.mid(jsonStart, body.indexOf('}', jsonStart) - jsonStart + 1)).object();
-    const qsizetype dataStart = body.indexOf("\r\n\r\n", body.indexOf(boundary, jsonStart)) + 4;
-    const qsizetype dataEnd = body.lastIndexOf(QByteArray("\r\n" + boundary + "--"));
-    return {metadata.value(u"name"_s).toString(), metadata.value(u"contentType"_s).toString(),
-            body.mid(dataStart, dataEnd - dataStart)};
-}
 
 class MigrationOnEmulators : public ::testing::Test {
 protected:
@@ -262,26 +243,20 @@ protected:
     QString targetLogoUrl() const
     {
         return storage.baseUrl() +
-               u"/v0/b/demo-orvella.appspot.com/o/school_uploads%2FDEM%2Flogo.png?alt=media&token=logo-token"_s;
+               u"/v0/b/demo-orvella.appspot.com/o/school_uploads%2FDEM%2Flogo.png?alt=media&token="_s +
+               storageService.objects.value(u"school_uploads/DEM/logo.png"_s).token;
     }
 
     const DocumentPath aboutSchool = DocumentPath::parse(u"school_settings/DEM"_s);
     QString localLogoUrl;
-    QList<Upload> uploads;
-    LoopbackServer storage{[this](const HttpRequest &request) {
-        if (request.method == "POST" && request.header("x-goog-upload-protocol") == "multipart") {
-            uploads << parseUpload(request);
-            return HttpReply{200, QJsonDocument(QJsonObject{{u"name"_s, uploads.last().name}}).toJson()};
-        }
-        const QString object =
-            QUrl::fromPercentEncoding(request.url.path(QUrl::FullyEncoded).section(u'/', 5).toUtf8());
-        if (request.method == "GET" &&
-            std::any_of(uploads.cbegin(), uploads.cend(), [&](const Upload &u) { return u.name == object; }))
-            return HttpReply{
-                200, QJsonDocument(QJsonObject{{u"name"_s, object}, {u"downloadTokens"_s, u"logo-token"_s}})
-                         .toJson()};
-        return HttpReply{404, R"({"error": {"code": 404, "message": "Not Found."}})"};
-    }};
+    StorageStandIn storageService{u"demo-orvella.appspot.com"_s, [](const QByteArray &) { return true; }};
+    LoopbackServer storage{[this](const HttpRequest &request) { return storageService.handle(request); }};
+    // The objects written, one per upload request that reached the stand-in.
+    qsizetype uploadCount() const
+    {
+        return std::count_if(storage.requests().cbegin(), storage.requests().cend(),
+                             [](const HttpRequest &request) { return request.method == "POST"; });
+    }
     QString takenUid;
     QSet<QString> earlierCodes;
 
@@ -320,10 +295,10 @@ TEST_F(MigrationOnEmulators, CopiesTheSchoolOnceAndAccountsForEveryAccount)
     }
     EXPECT_EQ(await(target->getDocument(aboutSchool)).value(u"aboutSchoolImageUrls"_s),
               Value(ValueArray{targetLogoUrl()}));
-    ASSERT_EQ(uploads.size(), 1);
-    EXPECT_EQ(uploads.first().name, u"school_uploads/DEM/logo.png"_s);
-    EXPECT_EQ(uploads.first().contentType, u"image/png"_s);
-    EXPECT_EQ(uploads.first().data, logo);
+    EXPECT_EQ(uploadCount(), 1);
+    ASSERT_EQ(storageService.objects.keys(), QStringList{u"school_uploads/DEM/logo.png"_s});
+    EXPECT_EQ(storageService.objects.first().contentType, u"image/png"_s);
+    EXPECT_EQ(storageService.objects.first().data, logo);
 
     // Every account: same uid and state; a reset e-mail for each enabled one; the taken address left
     // to its owner and reported.
@@ -351,7 +326,7 @@ TEST_F(MigrationOnEmulators, CopiesTheSchoolOnceAndAccountsForEveryAccount)
     const CtlRun second = migrate();
     EXPECT_EQ(second.exitCode, 1);
     expectSameDocuments(local.documents);
-    EXPECT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploadCount(), 1);
     EXPECT_EQ(resetsSent(), expectedResets);
     for (auto &outcome : expectedOutcomes)
         if (outcome != u"conflict"_s)
@@ -406,7 +381,7 @@ TEST_F(MigrationOnEmulators, DryRunWritesNothingAndAnInterruptedRunFinishesOnThe
         EXPECT_TRUE(dry.out.contains(line)) << line.toStdString() << "\n" << dry.out.toStdString();
     EXPECT_EQ(targetDocumentCount(local.documents), 0);
     EXPECT_EQ(await(targetAccounts->listUsers()).size(), 1) << "only the target's own account";
-    EXPECT_TRUE(uploads.isEmpty());
+    EXPECT_EQ(uploadCount(), 0);
     EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files), before);
 
     const CtlRun cut = migrate({u"--batch-size"_s, u"100"_s, u"--max-batches"_s, u"1"_s});
@@ -425,7 +400,7 @@ TEST_F(MigrationOnEmulators, DryRunWritesNothingAndAnInterruptedRunFinishesOnThe
         rest.out.contains(u"documents: %1 copied, 100 already there"_s.arg(local.documents.size() - 100)))
         << rest.out.toStdString();
     expectSameDocuments(local.documents);
-    EXPECT_EQ(uploads.size(), 1) << "the file went over in the first run";
+    EXPECT_EQ(uploadCount(), 1) << "the file went over in the first run";
     EXPECT_EQ(await(targetAccounts->listUsers()).size(), local.accounts.size());
     EXPECT_EQ(resetsSent().value(adminEmail), 1);
     EXPECT_EQ(reportedOutcomes().value(adminEmail), u"reset e-mail sent"_s);
@@ -524,4 +499,27 @@ TEST_F(MigrationOnEmulators, SeedsTheDemoSchoolIntoTheEmulatorsAsLocally)
     const CtlRun refused = orvellactl({u"seed-demo"_s, u"--backend"_s, u"firebase"_s}, production);
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains(u"--force"_s)) << refused.err.toStdString();
+}
+
+TEST_F(MigrationOnEmulators, DocsCommandWritesAndReadsTheFirebaseProject)
+{
+    const CtlRun added =
+        orvellactl({u"docs"_s, u"add"_s, u"subjects"_s, uR"({"name": "Geology", "schoolId": "DEM"})"_s,
+                    u"--backend"_s, u"firebase"_s},
+                   settings());
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const Query subjects =
+        Query(CollectionPath::parse(u"subjects"_s)).where(u"schoolId"_s, FilterOp::Equal, u"DEM"_s);
+    const QuerySnapshot stored = await(target->getQuery(subjects));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().value(u"name"_s), Value(u"Geology"_s));
+    EXPECT_TRUE(added.out.contains(stored.first().id())) << added.out.toStdString();
+
+    const CtlRun counted = orvellactl({u"docs"_s, u"count"_s, u"subjects"_s, u"--where"_s, u"schoolId"_s,
+                                       u"=="_s, uR"("DEM")"_s, u"--backend"_s, u"firebase"_s},
+                                      settings());
+    EXPECT_EQ(counted.exitCode, 0) << counted.err.toStdString();
+    EXPECT_EQ(counted.out.trimmed(), u"1"_s);
+    // The local folder was never needed, let alone created.
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
 }

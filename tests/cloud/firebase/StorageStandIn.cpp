@@ -28,7 +28,11 @@ HttpReply StorageStandIn::handle(const HttpRequest &request)
     const QByteArray path = request.url.path(QUrl::FullyEncoded).toLatin1();
     const QUrlQuery query(request.url);
     const QByteArray authorization = request.header("authorization");
-    const bool signedIn = authorization.startsWith("Firebase ") && m_acceptToken(authorization.mid(9));
+    // The account's ID token ("Firebase"), or an administrator's OAuth token ("Bearer").
+    const qsizetype space = authorization.indexOf(' ');
+    const QByteArray scheme = authorization.left(space);
+    const bool signedIn = space > 0 && (scheme == "Firebase" || scheme == "Bearer") &&
+                          m_acceptToken(authorization.mid(space + 1));
     if (path.startsWith("/upload/"))
         return signedIn ? chunk(path, request)
                         : error(403, "Permission denied. Could not perform this operation");

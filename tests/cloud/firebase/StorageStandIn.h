@@ -33,7 +33,7 @@ public:
         QJsonObject customMetadata;
     };
 
-    // `acceptToken` decides on the bearer of "Authorization: Firebase <token>".
+    // `acceptToken` decides on the token of "Authorization: Firebase <token>" (or "Bearer <token>").
     StorageStandIn(QString bucket, std::function<bool(const QByteArray &token)> acceptToken);
 
     HttpReply handle(const HttpRequest &request);
