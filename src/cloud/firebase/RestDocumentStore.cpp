@@ -1,5 +1,6 @@
 #include "RestDocumentStore.h"
 
+#include "GrpcListeners.h"
 #include "HttpClient.h"
 #include "PollingListener.h"
 #include "QueryEncoder.h"
@@ -61,11 +62,23 @@ RestDocumentStore::RestDocumentStore(RestStoreOptions options)
 {
     while (m_options.baseUrl.endsWith(QLatin1Char('/')))
         m_options.baseUrl.chop(1);
+    if (!m_options.listenEndpoint.isEmpty()) {
+        ListenStreamOptions listen;
+        listen.endpoint = m_options.listenEndpoint;
+        listen.secure = m_options.listenTls;
+        listen.names = m_names;
+        listen.token = [idTokens = m_options.idTokens, accessToken = m_options.accessToken] {
+            return bearerToken(idTokens, accessToken);
+        };
+        listen.initialBackoff = m_options.listenBackoff;
+        m_grpcListeners = std::make_unique<GrpcListeners>(std::move(listen));
+    }
 }
 
 RestDocumentStore::~RestDocumentStore()
 {
     // Listeners first, so that the reads aborted below deliver nothing to their owners.
+    m_grpcListeners.reset();
     m_listeners.reset();
     m_alive.reset();
     // The HTTP client then aborts the requests under way, so that their coroutines end.
@@ -344,6 +357,16 @@ QCoro::Task<> RestDocumentStore::runTransaction(TransactionBody body, int maxAtt
     }
 }
 
+QCoro::Task<QString> RestDocumentStore::bearerToken(IdTokenSource *idTokens,
+                                                    std::function<QString()> accessToken)
+{
+    if (idTokens) {
+        auto fetching = idTokens->idToken();
+        co_return co_await std::move(fetching);
+    }
+    co_return accessToken ? accessToken() : QString();
+}
+
 QCoro::Task<std::function<void()>>
 RestDocumentStore::pollQuery(RestDocumentStore *store, Query query, QuerySnapshotHandler onNext,
                              std::shared_ptr<std::optional<QuerySnapshot>> last)
@@ -372,6 +395,8 @@ RestDocumentStore::pollDocument(RestDocumentStore *store, DocumentPath path, Doc
 ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext,
                                                     ErrorHandler onError)
 {
+    if (m_grpcListeners)
+        return m_grpcListeners->listenQuery(std::move(query), std::move(onNext), std::move(onError));
     if (m_options.listenerPollInterval.count() <= 0)
         return reportUnimplemented(std::move(onError),
                                    QStringLiteral("Live query %1").arg(query.debugString()));
@@ -387,6 +412,8 @@ ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHa
 ListenerRegistration RestDocumentStore::listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                                        ErrorHandler onError)
 {
+    if (m_grpcListeners)
+        return m_grpcListeners->listenDocument(std::move(path), std::move(onNext), std::move(onError));
     if (m_options.listenerPollInterval.count() <= 0)
         return reportUnimplemented(std::move(onError),
                                    QStringLiteral("Live document %1").arg(path.toString()));

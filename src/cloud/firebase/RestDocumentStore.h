@@ -14,6 +14,7 @@ class QUrl;
 
 namespace orvella::cloud::firebase {
 
+class GrpcListeners;
 class HttpClient;
 
 struct RestStoreOptions {
@@ -27,14 +28,19 @@ struct RestStoreOptions {
     // so that it is refreshed in time). It must outlive the store.
     IdTokenSource *idTokens = nullptr;
     std::chrono::milliseconds requestTimeout{60'000}; // for the whole exchange; then deadline-exceeded
-    // Listeners re-read their query this often (an interim: REST has no streaming Listen); zero
-    // leaves listeners unimplemented, reported once through their error handler.
+    // HOST:PORT of Firestore's gRPC service, whose Listen stream carries the live listeners
+    // ("firestore.googleapis.com:443" with TLS, an emulator's "127.0.0.1:PORT" without).
+    QString listenEndpoint;
+    bool listenTls = true;
+    std::chrono::milliseconds listenBackoff{1'000}; // the first wait before reconnecting
+    // Without a Listen endpoint, listeners re-read their query this often; zero leaves them
+    // unimplemented, reported once through their error handler.
     std::chrono::milliseconds listenerPollInterval{0};
 };
 
-// The document store over Cloud Firestore's REST API (v1). Live listeners need Firestore's
-// streaming Listen protocol, which REST does not offer: they poll (listenerPollInterval) or report
-// `unimplemented`.
+// The document store over Cloud Firestore's REST API (v1), with live listeners over the gRPC
+// Listen stream (REST has no streaming Listen); without a Listen endpoint they poll
+// (listenerPollInterval) or report `unimplemented`.
 // Operations still in flight when the store is destroyed fail with `cancelled`.
 class RestDocumentStore final : public DocumentStore {
 public:
@@ -78,11 +84,13 @@ private:
     QCoro::Task<DocumentSnapshot> transactionGet(QByteArray transaction, DocumentPath path);
     QCoro::Task<> transactionCommit(QByteArray transaction, WriteBatch batch);
     QCoro::Task<> rollback(QByteArray transaction);
+    static QCoro::Task<QString> bearerToken(IdTokenSource *idTokens, std::function<QString()> accessToken);
 
     RestStoreOptions m_options;
     ResourceNames m_names;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<QObject> m_listeners; // parent of the polling listeners
+    std::unique_ptr<GrpcListeners> m_grpcListeners;
     // Expires when the store is destroyed: how a transaction learns, after a wait, that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
