@@ -8,6 +8,7 @@
 #include <deque>
 #include <google/firestore/v1/firestore.grpc.pb.h>
 #include <grpcpp/grpcpp.h>
+#include <map>
 #include <mutex>
 
 namespace orvella::cloud::firebase {
@@ -32,6 +33,30 @@ bool retryable(int grpcCode)
     default:
         return false;
     }
+}
+
+// One channel per endpoint for the whole process, never released: gRPC (1.51) frees its callback
+// completion queue twice when the last channel goes while its threads still run, and a new
+// channel per store would gain nothing over one shared connection anyway.
+std::shared_ptr<grpc::Channel> sharedChannel(const QString &endpoint, bool secure,
+                                             std::chrono::milliseconds initialBackoff,
+                                             std::chrono::milliseconds maxBackoff)
+{
+    static std::mutex mutex;
+    static auto *channels = new std::map<std::pair<std::string, bool>, std::shared_ptr<grpc::Channel>>();
+    const std::lock_guard lock(mutex);
+    auto &channel = (*channels)[{endpoint.toStdString(), secure}];
+    if (!channel) {
+        grpc::ChannelArguments arguments;
+        // The stream's own backoff paces reconnection; the channel should not add a longer one.
+        arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, int(initialBackoff.count()));
+        arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, int(initialBackoff.count()));
+        arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, int(maxBackoff.count()));
+        const auto credentials =
+            secure ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
+        channel = grpc::CreateCustomChannel(endpoint.toStdString(), credentials, arguments);
+    }
+    return channel;
 }
 
 } // namespace
@@ -197,14 +222,8 @@ ListenStream::ListenStream(ListenStreamOptions options, Handlers handlers, QObje
     : QObject(parent), m_options(std::move(options)), m_handlers(std::move(handlers)),
       m_channel(std::make_unique<Channel>()), m_backoff(m_options.initialBackoff)
 {
-    grpc::ChannelArguments arguments;
-    // The stream's own backoff paces reconnection; the channel should not add a longer one.
-    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, int(m_options.initialBackoff.count()));
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, int(m_options.initialBackoff.count()));
-    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, int(m_options.maxBackoff.count()));
-    const auto credentials = m_options.secure ? grpc::SslCredentials(grpc::SslCredentialsOptions())
-                                              : grpc::InsecureChannelCredentials();
-    m_channel->channel = grpc::CreateCustomChannel(m_options.endpoint.toStdString(), credentials, arguments);
+    m_channel->channel =
+        sharedChannel(m_options.endpoint, m_options.secure, m_options.initialBackoff, m_options.maxBackoff);
     m_channel->stub = v1::Firestore::NewStub(m_channel->channel);
     m_retry.setSingleShot(true);
     QObject::connect(&m_retry, &QTimer::timeout, this, &ListenStream::connectNow);
