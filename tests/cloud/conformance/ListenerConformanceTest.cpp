@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -114,6 +115,41 @@ TEST_P(DocumentStoreConformance, DocumentListenerFollowsCreationChangeAndDeletio
     ASSERT_TRUE(waitUntil([&] { return heard.last() == Value(u"two"_s); }));
     await(store().remove(DocumentPath::parse(u"notes/one"_s)));
     ASSERT_TRUE(waitUntil([&] { return heard.size() == 4 && heard.last() == std::nullopt; }));
+}
+
+// A listener sees exactly what a read sees: every kind of value, odd ids, the update time.
+TEST_P(DocumentStoreConformance, ListenersDeliverWhatAReadReturns)
+{
+    const ValueMap data{
+        {u"null"_s, nullptr},
+        {u"bool"_s, true},
+        {u"int"_s, std::numeric_limits<std::int64_t>::min()},
+        {u"double"_s, 0.1},
+        {u"nan"_s, std::numeric_limits<double>::quiet_NaN()},
+        {u"inf"_s, -std::numeric_limits<double>::infinity()},
+        {u"time"_s, Timestamp{-1, 999'999'000}},
+        {u"text"_s, u"Zêd كوردی 😀"_s},
+        {u"bytes"_s, Value::bytes(QByteArray("\x00\xff binary", 9))},
+        {u"array"_s, ValueArray{1, 1.0, u"a"_s, nullptr, ValueMap{{u"k"_s, ValueArray{2}}}, ValueMap{}}},
+        {u"map"_s, ValueMap{{u"nested"_s, ValueMap{{u"deep"_s, false}}}, {u"empty"_s, ValueMap{}}}},
+    };
+    const DocumentPath path = CollectionPath::parse(u"kinds"_s).document(u"ünï q?#"_s);
+    await(store().set(path, data));
+    const DocumentSnapshot read = get(path.toString());
+    std::optional<DocumentSnapshot> fromDocument;
+    std::optional<QuerySnapshot> fromQuery;
+    const auto document =
+        store().listenDocument(path, [&](const DocumentSnapshot &snapshot) { fromDocument = snapshot; }, {});
+    const auto query =
+        store().listenQuery(on(u"kinds"_s), [&](const QuerySnapshot &snapshot) { fromQuery = snapshot; }, {});
+    ASSERT_TRUE(waitUntil([&] { return fromDocument && fromQuery; }));
+    ASSERT_EQ(fromQuery->size(), 1);
+    for (const DocumentSnapshot &heard : {*fromDocument, fromQuery->first()}) {
+        EXPECT_TRUE(heard.exists());
+        EXPECT_EQ(heard.path(), path);
+        EXPECT_EQ(heard.data(), data);
+        EXPECT_EQ(heard.updateTime(), read.updateTime());
+    }
 }
 
 // A removed listener hears nothing more, while another on the same query still does.
