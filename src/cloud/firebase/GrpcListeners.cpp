@@ -10,7 +10,10 @@ GrpcListeners::GrpcListeners(ListenStreamOptions options) : m_options(std::move(
 {
     ListenStream::Handlers handlers;
     handlers.onChange = [this](const WatchChange &change) { changed(change); };
-    handlers.onDropped = [this] { m_aggregator.streamDropped(); };
+    handlers.onDropped = [this] {
+        m_aggregator.streamDropped();
+        m_relistening.clear(); // the next connection asks for every target afresh
+    };
     handlers.onFailed = [this](const CloudError &error) { failed(error); };
     handlers.resumeToken = [this](int targetId) { return m_aggregator.resumeToken(targetId); };
     m_stream = std::make_unique<ListenStream>(m_options, std::move(handlers));
@@ -78,17 +81,69 @@ void GrpcListeners::remove(int targetId)
 {
     if (!m_listeners.remove(targetId))
         return;
+    m_relistening.remove(targetId);
     m_aggregator.removeTarget(targetId);
     m_stream->removeTarget(targetId);
 }
 
-void GrpcListeners::changed(const WatchChange &change)
+bool GrpcListeners::awaitingRelisten(WatchChange &change)
 {
+    if (m_relistening.isEmpty())
+        return false;
+    const auto acknowledged = [this](int targetId) {
+        const auto it = m_relistening.find(targetId);
+        if (it != m_relistening.end() && --it.value() == 0)
+            m_relistening.erase(it);
+    };
+    const auto strip = [this](QList<int> &ids) {
+        ids.removeIf([this](int id) { return m_relistening.contains(id); });
+    };
+    switch (change.kind) {
+    case WatchChange::Kind::Target:
+        if (change.targetIds.isEmpty())
+            return false; // about every target: a consistent point, which a reset target sits out
+        if (change.targetState == WatchChange::TargetState::Remove && !change.cause) {
+            QList<int> others;
+            for (int id : std::as_const(change.targetIds)) {
+                if (m_relistening.contains(id))
+                    acknowledged(id);
+                else
+                    others << id;
+            }
+            change.targetIds = others;
+            return others.isEmpty();
+        }
+        if (change.targetState == WatchChange::TargetState::Add) {
+            for (int id : std::as_const(change.targetIds))
+                if (m_relistening.contains(id))
+                    acknowledged(id);
+            return false;
+        }
+        if (change.cause)
+            return false; // an error ends the listener, whichever listen it belongs to
+        strip(change.targetIds);
+        return change.targetIds.isEmpty();
+    case WatchChange::Kind::Filter:
+        return m_relistening.contains(change.filterTargetId);
+    default: {
+        const bool mentioned = !change.targetIds.isEmpty() || !change.removedTargetIds.isEmpty();
+        strip(change.targetIds);
+        strip(change.removedTargetIds);
+        return mentioned && change.targetIds.isEmpty() && change.removedTargetIds.isEmpty();
+    }
+    }
+}
+
+void GrpcListeners::changed(WatchChange change)
+{
+    if (awaitingRelisten(change))
+        return;
     const WatchAggregator::Outcome outcome = m_aggregator.apply(change);
     const std::weak_ptr<int> alive = m_alive;
     // The server's count disagreed with what it sent: ask for those targets again from scratch.
     for (int targetId : outcome.targetsToRelisten)
-        m_stream->relisten(targetId);
+        if (m_stream->relisten(targetId))
+            m_relistening[targetId] += 2;
     // Each handler may remove listeners, this one included, or destroy the store.
     for (const WatchSnapshot &snapshot : outcome.snapshots) {
         const auto it = m_listeners.constFind(snapshot.targetId);
@@ -123,6 +178,7 @@ void GrpcListeners::changed(const WatchChange &change)
 void GrpcListeners::failed(const CloudError &error)
 {
     // Every listener ends; the stream has forgotten its targets already.
+    m_relistening.clear();
     const QList<int> targetIds = m_listeners.keys();
     const std::weak_ptr<int> alive = m_alive;
     for (int targetId : targetIds) {

@@ -35,13 +35,18 @@ private:
     ListenerRegistration add(Listener listener, const std::function<void(int targetId)> &addTarget);
     ListenerRegistration failLater(ErrorHandler onError, CloudError error);
     void remove(int targetId);
-    void changed(const WatchChange &change);
+    void changed(WatchChange change);
+    bool awaitingRelisten(WatchChange &change);
     void failed(const CloudError &error);
 
     ListenStreamOptions m_options;
     WatchAggregator m_aggregator;
     QHash<int, Listener> m_listeners;
     std::unique_ptr<ListenStream> m_stream;
+    // Targets asked for again from scratch, and how many of the server's acknowledgements (of the
+    // removal, then of the new addition) are still to come; until then the stream's messages
+    // about them belong to the old listen.
+    QHash<int, int> m_relistening;
     int m_nextTargetId = 2; // even, as the official clients number theirs
     // Expires with this object: how registrations and handlers learn that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -271,15 +271,16 @@ void ListenStream::removeTarget(int targetId)
     m_call->write(request);
 }
 
-void ListenStream::relisten(int targetId)
+bool ListenStream::relisten(int targetId)
 {
     if (!m_targets.contains(targetId) || !m_call)
-        return; // a connection to come asks for it anyway
+        return false;
     v1::ListenRequest request;
     request.set_database(m_options.names.databaseName().toStdString());
     request.set_remove_target(targetId);
     m_call->write(request);
     m_call->write(addRequest(targetId, false));
+    return true;
 }
 
 void ListenStream::forgetTarget(int targetId)

@@ -55,8 +55,9 @@ public:
 
     void addTarget(int targetId, const google::firestore::v1::Target &target);
     void removeTarget(int targetId);
-    // Asks for the target again from scratch, without its resume token.
-    void relisten(int targetId);
+    // Asks for the target again from scratch, without its resume token; false when there is no
+    // connection (the next one asks for every target anyway).
+    bool relisten(int targetId);
     // The server ended the target itself: nothing to send.
     void forgetTarget(int targetId);
 

@@ -199,4 +199,123 @@ TEST(ListenStream, AnswersOfTheServiceEndOrResumeTheListener)
     }
 }
 
+namespace {
+
+v1::ListenResponse targetChange(v1::TargetChange::TargetChangeType type, QList<int> ids,
+                                std::string token = {})
+{
+    v1::ListenResponse response;
+    response.mutable_target_change()->set_target_change_type(type);
+    for (int id : ids)
+        response.mutable_target_change()->add_target_ids(id);
+    response.mutable_target_change()->set_resume_token(token);
+    if (type == v1::TargetChange::NO_CHANGE && ids.isEmpty())
+        response.mutable_target_change()->mutable_read_time()->set_seconds(2000);
+    return response;
+}
+
+v1::ListenResponse documentChange(int target, const std::string &id)
+{
+    v1::ListenResponse response;
+    response.mutable_document_change()->mutable_document()->set_name(
+        "projects/p/databases/(default)/documents/c/" + id);
+    response.mutable_document_change()->mutable_document()->mutable_update_time()->set_seconds(1);
+    response.mutable_document_change()->add_target_ids(target);
+    return response;
+}
+
+// Sends one document, then counts none for the target: the client must ask for it again from
+// scratch. Between its removal and its new addition the stand-in sends a stale document the
+// client must not take.
+class FilterMismatchFirestore final : public v1::Firestore::Service {
+public:
+    QList<v1::ListenRequest> requests() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+    grpc::Status Listen(grpc::ServerContext *,
+                        grpc::ServerReaderWriter<v1::ListenResponse, v1::ListenRequest> *stream) override
+    {
+        v1::ListenRequest request;
+        int adds = 0;
+        while (stream->Read(&request)) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_requests << request;
+            }
+            if (request.has_add_target() && ++adds == 1) {
+                const int id = request.add_target().target_id();
+                stream->Write(targetChange(v1::TargetChange::ADD, {id}));
+                stream->Write(documentChange(id, "x"));
+                stream->Write(targetChange(v1::TargetChange::CURRENT, {id}, "first"));
+                stream->Write(targetChange(v1::TargetChange::NO_CHANGE, {}));
+                v1::ListenResponse filter;
+                filter.mutable_filter()->set_target_id(id);
+                filter.mutable_filter()->set_count(0);
+                stream->Write(filter);
+            } else if (request.remove_target() != 0) {
+                stream->Write(targetChange(v1::TargetChange::REMOVE, {request.remove_target()}));
+                stream->Write(documentChange(request.remove_target(), "stale"));
+            } else if (request.has_add_target()) {
+                const int id = request.add_target().target_id();
+                stream->Write(targetChange(v1::TargetChange::ADD, {id}));
+                stream->Write(targetChange(v1::TargetChange::CURRENT, {id}, "second"));
+                stream->Write(targetChange(v1::TargetChange::NO_CHANGE, {}));
+            }
+        }
+        return grpc::Status::OK;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<v1::ListenRequest> m_requests;
+};
+
+} // namespace
+
+TEST(ListenStream, DisagreeingCountStartsTheTargetOverOnTheSameStream)
+{
+    FilterMismatchFirestore service;
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&service);
+    const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+    ASSERT_TRUE(server);
+
+    QList<QStringList> heard;
+    std::optional<CloudError> error;
+    {
+        RestStoreOptions options;
+        options.projectId = u"p"_s;
+        options.listenEndpoint = u"127.0.0.1:%1"_s.arg(port);
+        options.listenTls = false;
+        RestDocumentStore store(options);
+        const auto registration = store.listenQuery(
+            Query(CollectionPath::parse(u"c"_s)),
+            [&](const QuerySnapshot &snapshot) {
+                QStringList ids;
+                for (const DocumentSnapshot &document : snapshot)
+                    ids << document.id();
+                heard << ids;
+            },
+            [&](const CloudError &e) { error = e; });
+        ASSERT_TRUE(waitUntil([&] { return error || heard.size() == 2; }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    server->Shutdown();
+
+    EXPECT_FALSE(error) << error->message().toStdString();
+    EXPECT_EQ(heard, (QList<QStringList>{{u"x"_s}, {}}));
+    const QList<v1::ListenRequest> requests = service.requests();
+    ASSERT_EQ(requests.size(), 4); // the last: the listener's removal
+    const int id = requests[0].add_target().target_id();
+    EXPECT_EQ(requests[1].remove_target(), id);
+    EXPECT_EQ(requests[2].add_target().target_id(), id);
+    EXPECT_EQ(requests[2].add_target().resume_token(), ""); // from scratch
+    EXPECT_EQ(requests[3].remove_target(), id);
+}
+
 } // namespace orvella::cloud::firebase
