@@ -2,6 +2,7 @@
 
 #include "ListenCodec.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <condition_variable>
@@ -16,6 +17,9 @@ namespace orvella::cloud::firebase {
 namespace v1 = google::firestore::v1;
 
 namespace {
+
+// Connections and their ends, for whoever follows a live list that stopped moving; never a token.
+Q_LOGGING_CATEGORY(listenLog, "orvella.firebase.listen", QtInfoMsg)
 
 // Worth another connection: the service or the way to it failed, not the request.
 bool retryable(int grpcCode)
@@ -49,8 +53,9 @@ std::shared_ptr<grpc::Channel> sharedChannel(const QString &endpoint, bool secur
     if (!channel) {
         grpc::ChannelArguments arguments;
         // The stream's own backoff paces reconnection; the channel should not add a longer one.
+        // (Not GRPC_ARG_MIN_RECONNECT_BACKOFF_MS: it is also the time a connection may take to
+        // open, 20 s by default, which a slow network needs.)
         arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, int(initialBackoff.count()));
-        arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, int(initialBackoff.count()));
         arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, int(maxBackoff.count()));
         const auto credentials =
             secure ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
@@ -332,6 +337,8 @@ void ListenStream::start(const QString &token)
     QList<v1::ListenRequest> requests;
     for (auto it = m_targets.constBegin(); it != m_targets.constEnd(); ++it)
         requests.append(addRequest(it.key(), true));
+    qCDebug(listenLog, "Listen stream connects to %s with %lld targets", qUtf8Printable(m_options.endpoint),
+            static_cast<long long>(requests.size()));
     m_call = std::make_shared<Call>(this, m_attempt);
     m_call->start(*m_channel->stub, token, requests);
 }
@@ -351,6 +358,8 @@ void ListenStream::ended(quint64 attempt, int grpcCode, const QString &message)
     if (attempt != m_attempt)
         return;
     m_call.reset();
+    qCInfo(listenLog, "Listen stream ended: %s (%d) %s",
+           qUtf8Printable(ListenCodec::error(grpcCode, {}).code()), grpcCode, qUtf8Printable(message));
     if (m_targets.isEmpty())
         return; // the next target connects again
     if (grpcCode == grpc::UNAUTHENTICATED && !std::exchange(m_retriedToken, true)) {
@@ -381,6 +390,7 @@ void ListenStream::retryLater()
     const auto base = m_backoff.count();
     const auto delay = base / 2 + qint64(QRandomGenerator::global()->bounded(double(base)));
     m_backoff = std::min(m_options.maxBackoff, std::chrono::milliseconds(base * 3 / 2));
+    qCInfo(listenLog, "Listen stream reconnects in %lld ms", static_cast<long long>(delay));
     m_retry.start(std::chrono::milliseconds(delay));
 }
 
