@@ -189,6 +189,10 @@ void WriteBatch::validate() const
         if (!w.path.isValid())
             throw CloudError::invalidArgument(QStringLiteral("A write has no document path."));
         const QString where = w.path.toString();
+        // Nothing to change is a caller's mistake, not a way to check that the document exists.
+        if (w.kind == Write::Kind::Update && w.data.isEmpty())
+            throw CloudError::invalidArgument(
+                QStringLiteral("An update of \"%1\" names no field.").arg(where));
         for (auto it = w.data.cbegin(); it != w.data.cend(); ++it) {
             if (w.kind == Write::Kind::Update) {
                 const FieldPath path = FieldPath::parse(it.key());

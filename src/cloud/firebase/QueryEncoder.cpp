@@ -86,14 +86,18 @@ QJsonObject QueryEncoder::structuredQuery(const Query &query, const ResourceName
                         QJsonArray{QJsonObject{{QStringLiteral("collectionId"), query.collection().id()}}}}};
     if (!query.filters().isEmpty())
         result.insert(QStringLiteral("where"), encodeWhere(query.filters()));
-    const QList<OrderBy> orderBy = query.normalizedOrderBy();
+    // The server adds the implicit orderings itself; a cursor needs them spelled out, so that its
+    // values line up with them.
+    const QList<OrderBy> orderBy =
+        query.startAfterDocument() ? query.normalizedOrderBy() : query.explicitOrderBy();
     QJsonArray orders;
     for (const OrderBy &o : orderBy)
         orders.append(QJsonObject{{QStringLiteral("field"), fieldReference(o.field)},
                                   {QStringLiteral("direction"), o.direction == Direction::Ascending
                                                                     ? QStringLiteral("ASCENDING")
                                                                     : QStringLiteral("DESCENDING")}});
-    result.insert(QStringLiteral("orderBy"), orders);
+    if (!orders.isEmpty())
+        result.insert(QStringLiteral("orderBy"), orders);
     if (query.startAfterDocument())
         result.insert(QStringLiteral("startAt"), encodeCursor(query, orderBy, names));
     if (const auto limit = query.limitCount())

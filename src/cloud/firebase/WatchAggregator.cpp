@@ -52,6 +52,11 @@ struct WatchAggregator::Target {
     // Removed by us: kept until the server confirms, so that its late messages are not mistaken
     // for a protocol fault.
     bool removed = false;
+    // Removals of this id the server has not confirmed yet. Until it has, what arrives under the
+    // id belongs to the old listen, even when the id was added again (a listen started over).
+    int awaitedRemovals = 0;
+
+    bool live() const { return !removed && awaitedRemovals == 0; }
 
     // What the last snapshot delivered, in order, and the token of that consistent point.
     QList<DocumentSnapshot> delivered;
@@ -159,6 +164,8 @@ void WatchAggregator::addQueryTarget(int targetId, Query query)
 {
     auto target = std::make_shared<Target>();
     target->order = query.normalizedOrderBy();
+    if (const auto old = m_targets.constFind(targetId); old != m_targets.cend())
+        target->awaitedRemovals = old.value()->awaitedRemovals;
     m_targets.insert(targetId, std::move(target));
 }
 
@@ -168,16 +175,19 @@ void WatchAggregator::addDocumentTarget(int targetId, DocumentPath path)
     target->isDocument = true;
     target->documentPath = std::move(path);
     target->order = {OrderBy{FieldPath::documentId(), Direction::Ascending}};
+    if (const auto old = m_targets.constFind(targetId); old != m_targets.cend())
+        target->awaitedRemovals = old.value()->awaitedRemovals;
     m_targets.insert(targetId, std::move(target));
 }
 
 void WatchAggregator::removeTarget(int targetId)
 {
     const auto it = m_targets.find(targetId);
-    if (it == m_targets.end())
+    if (it == m_targets.end() || it.value()->removed)
         return;
     auto tombstone = std::make_shared<Target>();
     tombstone->removed = true;
+    tombstone->awaitedRemovals = it.value()->awaitedRemovals + 1;
     it.value() = std::move(tombstone);
 }
 
@@ -192,7 +202,7 @@ WatchAggregator::Outcome WatchAggregator::apply(const WatchChange &change)
     Outcome outcome;
     const auto active = [this](int id) -> Target * {
         const auto it = m_targets.constFind(id);
-        return it != m_targets.cend() && !it.value()->removed ? it.value().get() : nullptr;
+        return it != m_targets.cend() && it.value()->live() ? it.value().get() : nullptr;
     };
     // The targets a target change means: those named, or every active one when none is.
     const auto meant = [&]() {
@@ -201,7 +211,7 @@ WatchAggregator::Outcome WatchAggregator::apply(const WatchChange &change)
             ids = change.targetIds;
         } else {
             for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it)
-                if (!it.value()->removed)
+                if (it.value()->live())
                     ids.append(it.key());
             std::sort(ids.begin(), ids.end());
         }
@@ -253,19 +263,31 @@ WatchAggregator::Outcome WatchAggregator::apply(const WatchChange &change)
                     t->pendingToken = change.resumeToken;
             }
             break;
-        case WatchChange::TargetState::Remove:
-            for (int id : meant()) {
+        case WatchChange::TargetState::Remove: {
+            QList<int> ids = change.targetIds;
+            if (ids.isEmpty()) {
+                ids = m_targets.keys();
+                std::sort(ids.begin(), ids.end());
+            }
+            for (int id : std::as_const(ids)) {
                 const auto it = m_targets.constFind(id);
                 if (it == m_targets.cend())
                     continue;
-                if (!it.value()->removed)
-                    outcome.errors.append(
-                        {id, change.cause ? *change.cause
-                                          : CloudError::internal(QStringLiteral(
-                                                "The server ended a live query without giving a reason."))});
+                Target &t = *it.value();
+                if (t.awaitedRemovals > 0) {
+                    // The confirmation of our own removal.
+                    if (--t.awaitedRemovals == 0 && t.removed)
+                        m_targets.remove(id);
+                    continue;
+                }
+                outcome.errors.append(
+                    {id, change.cause ? *change.cause
+                                      : CloudError::internal(QStringLiteral(
+                                            "The server ended a live query without giving a reason."))});
                 m_targets.remove(id);
             }
             break;
+        }
         case WatchChange::TargetState::Current:
         case WatchChange::TargetState::Reset:
         case WatchChange::TargetState::NoChange:
@@ -309,6 +331,7 @@ void WatchAggregator::streamDropped()
     // The server forgets every target with the stream: no confirmation of a removal will come.
     m_targets.removeIf([](const auto &it) { return it.value()->removed; });
     for (const auto &t : std::as_const(m_targets)) {
+        t->awaitedRemovals = 0;
         t->pendingToken.clear();
         if (t->resumeToken.isEmpty()) {
             // Listened again from scratch: the server sends what matches, not what stopped matching.

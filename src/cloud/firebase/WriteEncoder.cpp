@@ -33,6 +33,14 @@ void setAt(ValueMap &fields, const QStringList &segments, qsizetype index, Value
     fields.insert(segments.at(index), std::move(inner));
 }
 
+// A map that held only server timestamps is not written as an empty map: the transforms create it,
+// as the official clients send it. A map that was empty to begin with is data.
+bool emptiedBySentinels(const Value &original, const Value &stripped)
+{
+    return original.isMap() && !original.mapPtr()->isEmpty() && stripped.isMap() &&
+           stripped.mapPtr()->isEmpty();
+}
+
 // The value without its server-timestamp sentinels, whose paths are collected instead.
 Value withoutServerTimestamps(const Value &value, const FieldPath &path, QList<FieldPath> &transforms)
 {
@@ -41,10 +49,13 @@ Value withoutServerTimestamps(const Value &value, const FieldPath &path, QList<F
         return value;
     ValueMap result;
     for (auto it = map->cbegin(); it != map->cend(); ++it) {
-        if (it.value().type() == Value::Type::ServerTimestamp)
+        if (it.value().type() == Value::Type::ServerTimestamp) {
             transforms.append(child(path, it.key()));
-        else
-            result.insert(it.key(), withoutServerTimestamps(it.value(), child(path, it.key()), transforms));
+            continue;
+        }
+        Value inner = withoutServerTimestamps(it.value(), child(path, it.key()), transforms);
+        if (!emptiedBySentinels(it.value(), inner))
+            result.insert(it.key(), std::move(inner));
     }
     return result;
 }
@@ -89,8 +100,11 @@ void encodeUpdate(const ValueMap &data, EncodedFields &out)
             continue;
         }
         out.mask.append(path);
-        if (value.type() != Value::Type::DeleteField)
-            setAt(out.fields, path.segments(), 0, withoutServerTimestamps(value, path, out.serverTimestamps));
+        if (value.type() == Value::Type::DeleteField)
+            continue;
+        Value stripped = withoutServerTimestamps(value, path, out.serverTimestamps);
+        if (!emptiedBySentinels(value, stripped))
+            setAt(out.fields, path.segments(), 0, std::move(stripped));
     }
 }
 

@@ -123,7 +123,6 @@ TEST(RestDocumentStore, SendsTokenAndEncodedResourcePaths)
                                        .toObject();
     EXPECT_EQ(QJsonDocument(structured).toJson(QJsonDocument::Compact),
               QByteArray(R"({"from":[{"collectionId":"tx"}],"limit":3,)"
-                         R"("orderBy":[{"direction":"ASCENDING","field":{"fieldPath":"__name__"}}],)"
                          R"("where":{"unaryFilter":{"field":{"fieldPath":"n"},"op":"IS_NULL"}}})"));
 }
 

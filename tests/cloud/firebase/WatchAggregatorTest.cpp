@@ -146,19 +146,27 @@ TEST(WatchAggregator, TargetsEndedByTheServerReportWhy)
     EXPECT_EQ(outcome.errors[0].second.code(), ErrorCode::FailedPrecondition);
     EXPECT_FALSE(w.hasTarget(1));
 
-    // Our own removal, confirmed by the server, is no error; messages for it in between are ignored.
+    // Our own removal is no error once the server confirms it, and until then whatever arrives under
+    // the id belongs to the old listen, even when the id is listened again at once.
     w.removeTarget(2);
     EXPECT_FALSE(w.hasTarget(2));
+    w.addQueryTarget(2, Query(CollectionPath::parse(u"d"_s)));
+    EXPECT_TRUE(w.hasTarget(2));
     EXPECT_EQ(feed(w, {put(doc(u"d/x"_s, 1), {2}), target(State::Current), consistent(1)}),
               QStringList{u"3:  | "_s});
     EXPECT_TRUE(w.apply(target(State::Remove, {2})).errors.isEmpty());
+    EXPECT_EQ(feed(w, {target(State::Add, {2}), put(doc(u"d/y"_s, 1), {2}), target(State::Current, {2}),
+                       consistent(2)}),
+              QStringList{u"2: y | +y"_s});
 
     // Without a cause, and for a target never asked for: still errors, never silence.
     outcome = w.apply(target(State::Add, {9}));
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0].first, 9);
     outcome = w.apply(target(State::Remove));
-    ASSERT_EQ(outcome.errors.size(), 1);
-    EXPECT_EQ(outcome.errors[0].first, 3);
-    EXPECT_EQ(outcome.errors[0].second.code(), ErrorCode::Internal);
+    ASSERT_EQ(outcome.errors.size(), 2);
+    EXPECT_EQ(outcome.errors[0].first, 2);
+    EXPECT_EQ(outcome.errors[1].first, 3);
+    EXPECT_EQ(outcome.errors[1].second.code(), ErrorCode::Internal);
+    EXPECT_FALSE(w.hasTarget(2) || w.hasTarget(3));
 }
