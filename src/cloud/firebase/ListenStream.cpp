@@ -119,6 +119,12 @@ public:
 
     void cancel() { m_context.TryCancel(); }
 
+    bool isDone()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+
     void waitDone()
     {
         std::unique_lock lock(m_mutex);
@@ -238,9 +244,11 @@ ListenStream::~ListenStream()
 {
     m_retry.stop();
     ++m_attempt;
-    if (m_call) {
-        m_call->cancel();
-        m_call->waitDone();
+    if (m_call)
+        m_closing.push_back(std::move(m_call));
+    for (const auto &call : m_closing) {
+        call->cancel();
+        call->waitDone();
     }
 }
 
@@ -270,6 +278,10 @@ void ListenStream::removeTarget(int targetId)
 {
     if (!m_targets.remove(targetId) || !m_call)
         return;
+    if (m_targets.isEmpty()) {
+        closeIfIdle();
+        return;
+    }
     v1::ListenRequest request;
     request.set_database(m_options.names.databaseName().toStdString());
     request.set_remove_target(targetId);
@@ -291,6 +303,18 @@ bool ListenStream::relisten(int targetId)
 void ListenStream::forgetTarget(int targetId)
 {
     m_targets.remove(targetId);
+    closeIfIdle();
+}
+
+void ListenStream::closeIfIdle()
+{
+    if (!m_targets.isEmpty() || !m_call)
+        return;
+    // Nothing left to listen to. The next listener connects anew, with the token of its time:
+    // another account may have signed in by then.
+    m_call->cancel();
+    m_closing.push_back(std::move(m_call));
+    ++m_attempt; // what the closing call still reports is stale
 }
 
 void ListenStream::connectNow()
@@ -355,6 +379,7 @@ void ListenStream::received(quint64 attempt, const WatchChange &change)
 
 void ListenStream::ended(quint64 attempt, int grpcCode, const QString &message)
 {
+    std::erase_if(m_closing, [](const std::shared_ptr<Call> &call) { return call->isDone(); });
     if (attempt != m_attempt)
         return;
     m_call.reset();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace google::firestore::v1 {
 class Target;
@@ -35,6 +36,7 @@ struct ListenStreamOptions {
 // runs it on its own threads; everything it reports lands on the thread this object lives on.
 // A dropped stream reconnects after a backoff and asks for every target again from its resume
 // token; a refused token is fetched afresh once; other failures end the stream for every target.
+// With no target left the call closes, so that the next one connects with the token of its time.
 class ListenStream final : public QObject {
 public:
     struct Handlers {
@@ -73,13 +75,15 @@ private:
     void ended(quint64 attempt, int grpcCode, const QString &message);
     void fail(const CloudError &error);
     void retryLater();
+    void closeIfIdle();
 
     ListenStreamOptions m_options;
     Handlers m_handlers;
     std::unique_ptr<Channel> m_channel;
     QHash<int, QByteArray> m_targets; // serialized Targets, without id and resume token
     std::shared_ptr<Call> m_call;
-    quint64 m_attempt = 0; // reports of older attempts are stale
+    std::vector<std::shared_ptr<Call>> m_closing; // cancelled, until gRPC lets go of them
+    quint64 m_attempt = 0;                        // reports of older attempts are stale
     bool m_connecting = false;
     bool m_retriedToken = false;
     std::chrono::milliseconds m_backoff;

@@ -42,6 +42,7 @@ struct Answer {
 struct Connection {
     std::multimap<std::string, std::string> metadata;
     QList<v1::ListenRequest> requests;
+    bool closed = false; // by the client
 };
 
 class StandInFirestore final : public v1::Firestore::Service {
@@ -97,6 +98,10 @@ public:
             if (first && answer.code != grpc::OK)
                 break;
             first = false;
+        }
+        if (answer.code == grpc::OK) {
+            const std::lock_guard lock(m_mutex);
+            m_connections[index].closed = true;
         }
         return {answer.code, answer.code == grpc::OK ? std::string() : "scripted failure"};
     }
@@ -310,12 +315,51 @@ TEST(ListenStream, DisagreeingCountStartsTheTargetOverOnTheSameStream)
     EXPECT_FALSE(error) << error->message().toStdString();
     EXPECT_EQ(heard, (QList<QStringList>{{u"x"_s}, {}}));
     const QList<v1::ListenRequest> requests = service.requests();
-    ASSERT_EQ(requests.size(), 4); // the last: the listener's removal
+    ASSERT_EQ(requests.size(), 3);
     const int id = requests[0].add_target().target_id();
     EXPECT_EQ(requests[1].remove_target(), id);
     EXPECT_EQ(requests[2].add_target().target_id(), id);
     EXPECT_EQ(requests[2].add_target().resume_token(), ""); // from scratch
-    EXPECT_EQ(requests[3].remove_target(), id);
+}
+
+// The stream closes with its last listener; the next one connects anew with the token of its
+// time, so that an account signed in meanwhile is the one the server sees.
+TEST(ListenStream, ClosesWithItsLastListenerAndReconnectsWithAFreshToken)
+{
+    StandInFirestore service({{grpc::OK, true}, {grpc::OK, true}});
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&service);
+    const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+    ASSERT_TRUE(server);
+    {
+        int tokens = 0;
+        RestStoreOptions options;
+        options.projectId = u"p"_s;
+        options.accessToken = [&tokens] { return u"token-%1"_s.arg(++tokens); };
+        options.listenEndpoint = u"127.0.0.1:%1"_s.arg(port);
+        options.listenTls = false;
+        RestDocumentStore store(options);
+        int first = 0;
+        int second = 0;
+        auto registration = store.listenQuery(Query(CollectionPath::parse(u"c"_s)),
+                                              [&](const QuerySnapshot &) { ++first; }, {});
+        ASSERT_TRUE(waitUntil([&] { return first == 1; }));
+        registration.reset();
+        ASSERT_TRUE(waitUntil([&] { return service.connections().value(0).closed; }));
+        const auto next = store.listenDocument(DocumentPath::parse(u"c/d"_s),
+                                               [&](const DocumentSnapshot &) { ++second; }, {});
+        ASSERT_TRUE(waitUntil([&] { return second == 1; }));
+        EXPECT_EQ(first, 1);
+    }
+    server->Shutdown();
+    const QList<Connection> connections = service.connections();
+    ASSERT_EQ(connections.size(), 2);
+    EXPECT_EQ(header(connections[0], "authorization"), "Bearer token-1");
+    EXPECT_EQ(header(connections[1], "authorization"), "Bearer token-2");
+    EXPECT_EQ(connections[1].requests.first().add_target().documents().documents(0),
+              "projects/p/databases/(default)/documents/c/d");
 }
 
 } // namespace orvella::cloud::firebase
