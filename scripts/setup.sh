@@ -8,8 +8,11 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev librlottie-dev
   libsqlite3-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   fonts-noto-core xvfb xauth ccache clang-format poppler-utils ffmpeg
 )
+# npm fetches Firestore's .proto files (scripts/setup-protos.sh); a node from elsewhere brings its own.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -43,9 +43,12 @@ FirebaseAdminServices openFirebaseAdminServices(const FirebaseAdminOptions &opti
     RestStoreOptions documents;
     documents.projectId = services.projectId;
     documents.idTokens = services.credentials.get();
-    documents.listenerPollInterval = options.listenerPollInterval;
-    if (!options.firestoreEmulatorHost.isEmpty())
+    documents.listenEndpoint = firestoreListenEndpoint;
+    if (!options.firestoreEmulatorHost.isEmpty()) {
         documents.baseUrl = QStringLiteral("http://%1").arg(options.firestoreEmulatorHost);
+        documents.listenEndpoint = options.firestoreEmulatorHost; // gRPC on the same port, no TLS
+        documents.listenTls = false;
+    }
     services.documents = std::make_unique<RestDocumentStore>(std::move(documents));
 
     AccountAdministrationOptions accounts;

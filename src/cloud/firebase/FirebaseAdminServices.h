@@ -19,7 +19,6 @@ struct FirebaseAdminOptions {
     QString authEmulatorHost;
     QString firestoreEmulatorHost;
     QString storageEmulatorHost;
-    std::chrono::milliseconds listenerPollInterval{3'000};
 };
 
 // A Firebase project as its administrator sees it: documents, accounts and files, every request

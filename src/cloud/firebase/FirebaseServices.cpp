@@ -51,9 +51,13 @@ CloudServices openFirebaseServices(FirebaseServicesOptions options)
     RestStoreOptions documents;
     documents.projectId = options.projectId;
     documents.idTokens = idTokens;
-    documents.listenerPollInterval = options.listenerPollInterval;
-    if (!options.firestoreEmulatorHost.isEmpty())
+    documents.listenEndpoint = firestoreListenEndpoint;
+    if (!options.firestoreEmulatorHost.isEmpty()) {
         documents.baseUrl = QStringLiteral("http://%1").arg(options.firestoreEmulatorHost);
+        // The emulator serves gRPC on its REST port, without TLS.
+        documents.listenEndpoint = options.firestoreEmulatorHost;
+        documents.listenTls = false;
+    }
     services.documents = std::make_unique<RestDocumentStore>(std::move(documents));
 
     FirebaseStorageOptions storage;

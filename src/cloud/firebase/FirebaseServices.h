@@ -20,12 +20,11 @@ struct FirebaseServicesOptions {
     QString firestoreEmulatorHost;
     QString storageEmulatorHost;
     std::shared_ptr<RefreshTokenStore> refreshTokens;
-    // Live listeners re-read this often until a streaming Listen takes their place.
-    std::chrono::milliseconds listenerPollInterval{3'000};
     std::shared_ptr<Clock> clock = Clock::system();
 };
 
-// The production backend: documents over Firestore's REST API, accounts, files and remote
+// The production backend: documents over Firestore's REST API (live listeners over its gRPC
+// Listen stream), accounts, files and remote
 // configuration of one Firebase project, every request carrying the signed-in account's ID token.
 // No account administration (that is the platform's backend functions') and no crash reporter
 // (there is no desktop client for the crash service): the caller keeps a local one.

@@ -1,7 +1,7 @@
 #include "RestDocumentStore.h"
 
+#include "GrpcListeners.h"
 #include "HttpClient.h"
-#include "PollingListener.h"
 #include "QueryEncoder.h"
 #include "RestError.h"
 #include "WriteEncoder.h"
@@ -61,11 +61,23 @@ RestDocumentStore::RestDocumentStore(RestStoreOptions options)
 {
     while (m_options.baseUrl.endsWith(QLatin1Char('/')))
         m_options.baseUrl.chop(1);
+    if (!m_options.listenEndpoint.isEmpty()) {
+        ListenStreamOptions listen;
+        listen.endpoint = m_options.listenEndpoint;
+        listen.secure = m_options.listenTls;
+        listen.names = m_names;
+        listen.token = [idTokens = m_options.idTokens, accessToken = m_options.accessToken] {
+            return bearerToken(idTokens, accessToken);
+        };
+        listen.initialBackoff = m_options.listenBackoff;
+        m_grpcListeners = std::make_unique<GrpcListeners>(std::move(listen));
+    }
 }
 
 RestDocumentStore::~RestDocumentStore()
 {
     // Listeners first, so that the reads aborted below deliver nothing to their owners.
+    m_grpcListeners.reset();
     m_listeners.reset();
     m_alive.reset();
     // The HTTP client then aborts the requests under way, so that their coroutines end.
@@ -344,70 +356,43 @@ QCoro::Task<> RestDocumentStore::runTransaction(TransactionBody body, int maxAtt
     }
 }
 
-QCoro::Task<std::function<void()>>
-RestDocumentStore::pollQuery(RestDocumentStore *store, Query query, QuerySnapshotHandler onNext,
-                             std::shared_ptr<std::optional<QuerySnapshot>> last)
+QCoro::Task<QString> RestDocumentStore::bearerToken(IdTokenSource *idTokens,
+                                                    std::function<QString()> accessToken)
 {
-    // Only the arguments after the wait: the listener's own checks cover a store that went.
-    auto reading = store->getQuery(std::move(query));
-    QuerySnapshot snapshot = co_await std::move(reading);
-    if (*last && **last == snapshot)
-        co_return {};
-    *last = snapshot;
-    co_return [onNext, snapshot] { onNext(snapshot); };
-}
-
-QCoro::Task<std::function<void()>>
-RestDocumentStore::pollDocument(RestDocumentStore *store, DocumentPath path, DocumentSnapshotHandler onNext,
-                                std::shared_ptr<std::optional<DocumentSnapshot>> last)
-{
-    auto reading = store->getDocument(std::move(path));
-    DocumentSnapshot snapshot = co_await std::move(reading);
-    if (*last && **last == snapshot)
-        co_return {};
-    *last = snapshot;
-    co_return [onNext, snapshot] { onNext(snapshot); };
+    if (idTokens) {
+        auto fetching = idTokens->idToken();
+        co_return co_await std::move(fetching);
+    }
+    co_return accessToken ? accessToken() : QString();
 }
 
 ListenerRegistration RestDocumentStore::listenQuery(Query query, QuerySnapshotHandler onNext,
                                                     ErrorHandler onError)
 {
-    if (m_options.listenerPollInterval.count() <= 0)
-        return reportUnimplemented(std::move(onError),
-                                   QStringLiteral("Live query %1").arg(query.debugString()));
-    auto last = std::make_shared<std::optional<QuerySnapshot>>();
-    return PollingListener::start(
-        m_listeners.get(), m_options.listenerPollInterval,
-        [this, query = std::move(query), onNext = std::move(onNext), last] {
-            return pollQuery(this, query, onNext, last);
-        },
-        std::move(onError));
+    if (m_grpcListeners)
+        return m_grpcListeners->listenQuery(std::move(query), std::move(onNext), std::move(onError));
+    return reportUnimplemented(std::move(onError), QStringLiteral("Live query %1").arg(query.debugString()));
 }
 
 ListenerRegistration RestDocumentStore::listenDocument(DocumentPath path, DocumentSnapshotHandler onNext,
                                                        ErrorHandler onError)
 {
-    if (m_options.listenerPollInterval.count() <= 0)
-        return reportUnimplemented(std::move(onError),
-                                   QStringLiteral("Live document %1").arg(path.toString()));
-    auto last = std::make_shared<std::optional<DocumentSnapshot>>();
-    return PollingListener::start(
-        m_listeners.get(), m_options.listenerPollInterval,
-        [this, path = std::move(path), onNext = std::move(onNext), last] {
-            return pollDocument(this, path, onNext, last);
-        },
-        std::move(onError));
+    if (m_grpcListeners)
+        return m_grpcListeners->listenDocument(std::move(path), std::move(onNext), std::move(onError));
+    return reportUnimplemented(std::move(onError), QStringLiteral("Live document %1").arg(path.toString()));
 }
 
 ListenerRegistration RestDocumentStore::reportUnimplemented(ErrorHandler onError, const QString &what)
 {
-    // Live results need Firestore's streaming Listen protocol (gRPC or WebChannel), which the
-    // REST API does not have. Say so the way any listener fails: once, later, through onError.
+    // Live results need Firestore's streaming Listen protocol, which the REST API does not have;
+    // a store given no Listen endpoint says so the way any listener fails: once, later, through
+    // onError.
     auto active = std::make_shared<bool>(true);
     QTimer::singleShot(0, m_listeners.get(), [active, onError = std::move(onError), what] {
         if (*active && onError)
-            onError(CloudError(ErrorCode::Unimplemented,
-                               what + QStringLiteral(" is not available over the REST API.")));
+            onError(CloudError(
+                ErrorCode::Unimplemented,
+                what + QStringLiteral(" needs a Listen endpoint, which this store was not given.")));
     });
     return ListenerRegistration([active] { *active = false; });
 }

@@ -14,7 +14,11 @@ class QUrl;
 
 namespace orvella::cloud::firebase {
 
+class GrpcListeners;
 class HttpClient;
+
+// Production Firestore's gRPC service, for the Listen stream.
+inline const QString firestoreListenEndpoint = QStringLiteral("firestore.googleapis.com:443");
 
 struct RestStoreOptions {
     QString baseUrl =
@@ -27,13 +31,15 @@ struct RestStoreOptions {
     // so that it is refreshed in time). It must outlive the store.
     IdTokenSource *idTokens = nullptr;
     std::chrono::milliseconds requestTimeout{60'000}; // for the whole exchange; then deadline-exceeded
-    // Listeners re-read their query this often (an interim: REST has no streaming Listen); zero
-    // leaves listeners unimplemented, reported once through their error handler.
-    std::chrono::milliseconds listenerPollInterval{0};
+    // HOST:PORT of Firestore's gRPC service, whose Listen stream carries the live listeners
+    // ("firestore.googleapis.com:443" with TLS, an emulator's "127.0.0.1:PORT" without).
+    QString listenEndpoint;
+    bool listenTls = true;
+    std::chrono::milliseconds listenBackoff{1'000}; // the first wait before reconnecting
 };
 
-// The document store over Cloud Firestore's REST API (v1). Live listeners need Firestore's
-// streaming Listen protocol, which REST does not offer: they poll (listenerPollInterval) or report
+// The document store over Cloud Firestore's REST API (v1), with live listeners over the gRPC
+// Listen stream (REST has no streaming Listen); without a Listen endpoint they report
 // `unimplemented`.
 // Operations still in flight when the store is destroyed fail with `cancelled`.
 class RestDocumentStore final : public DocumentStore {
@@ -68,21 +74,17 @@ private:
     QCoro::Task<Reply> send(QUrl url, QByteArray body);
     QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
     ListenerRegistration reportUnimplemented(ErrorHandler onError, const QString &what);
-    static QCoro::Task<std::function<void()>> pollQuery(RestDocumentStore *store, Query query,
-                                                        QuerySnapshotHandler onNext,
-                                                        std::shared_ptr<std::optional<QuerySnapshot>> last);
-    static QCoro::Task<std::function<void()>>
-    pollDocument(RestDocumentStore *store, DocumentPath path, DocumentSnapshotHandler onNext,
-                 std::shared_ptr<std::optional<DocumentSnapshot>> last);
     QCoro::Task<QByteArray> beginTransaction(QByteArray retrying);
     QCoro::Task<DocumentSnapshot> transactionGet(QByteArray transaction, DocumentPath path);
     QCoro::Task<> transactionCommit(QByteArray transaction, WriteBatch batch);
     QCoro::Task<> rollback(QByteArray transaction);
+    static QCoro::Task<QString> bearerToken(IdTokenSource *idTokens, std::function<QString()> accessToken);
 
     RestStoreOptions m_options;
     ResourceNames m_names;
     std::unique_ptr<HttpClient> m_http;
-    std::unique_ptr<QObject> m_listeners; // parent of the polling listeners
+    std::unique_ptr<QObject> m_listeners; // context of the listeners' later error reports
+    std::unique_ptr<GrpcListeners> m_grpcListeners;
     // Expires when the store is destroyed: how a transaction learns, after a wait, that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

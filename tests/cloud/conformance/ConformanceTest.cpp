@@ -75,6 +75,8 @@ void DocumentStoreConformance::SetUp()
     options.baseUrl = emulator->baseUrl();
     options.projectId = ProjectId;
     options.accessToken = [] { return QStringLiteral("owner"); };
+    options.listenEndpoint = QStringLiteral("127.0.0.1:%1").arg(emulator->port());
+    options.listenTls = false;
     m_store = std::make_unique<firebase::RestDocumentStore>(std::move(options));
 }
 

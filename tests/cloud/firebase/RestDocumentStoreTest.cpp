@@ -202,7 +202,8 @@ TEST(RestDocumentStore, NetworkFailureIsUnavailable)
     EXPECT_EQ(errorCode(store->set(DocumentPath::parse(u"c/d"_s), {{u"v"_s, 1}})), ErrorCode::Unavailable);
 }
 
-// REST cannot serve live results: listeners fail once, after the call returns, unless dropped.
+// Without a Listen endpoint there are no live results: listeners fail once, after the call
+// returns, unless dropped.
 TEST(RestDocumentStore, ListenersReportUnimplementedLater)
 {
     const auto store = storeAt(u"http://127.0.0.1:9"_s);
@@ -247,72 +248,4 @@ TEST(RestDocumentStore, DestroyingTheStoreCancelsRequestsInFlight)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     store.reset();
     EXPECT_EQ(errorCode(std::move(pending)), ErrorCode::Cancelled);
-}
-
-// The interim listener: the first result at once, then only changes; transient failures wait for
-// the next round, a refusal ends the listener; nothing arrives once it is removed.
-TEST(RestDocumentStore, PollingListenerDeliversChangesAndEndsOnARefusal)
-{
-    CannedServer server;
-    RestStoreOptions options;
-    options.baseUrl = server.baseUrl();
-    options.projectId = u"p"_s;
-    options.listenerPollInterval = std::chrono::milliseconds(20);
-    const auto store = std::make_unique<RestDocumentStore>(std::move(options));
-    const QByteArray one = R"([{"document":{"name":"projects/p/databases/(default)/documents/c/a",)"
-                           R"("fields":{"v":{"integerValue":"1"}},"updateTime":"2026-01-01T00:00:00Z"}}])";
-    const QByteArray two = R"([{"document":{"name":"projects/p/databases/(default)/documents/c/a",)"
-                           R"("fields":{"v":{"integerValue":"2"}},"updateTime":"2026-01-01T00:00:01Z"}}])";
-    QList<qint64> seen;
-    QStringList errors;
-    const auto waitFor = [&](auto done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-    const auto settle = [&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-
-    server.answer(200, one);
-    ListenerRegistration listener = store->listenQuery(
-        Query(CollectionPath::parse(u"c"_s)),
-        [&](const QuerySnapshot &snapshot) { seen << snapshot.value(0).value(u"v"_s).toInteger(); },
-        [&](const CloudError &error) { errors << error.code(); });
-    waitFor([&] { return !seen.isEmpty(); });
-    settle(); // several more rounds of the same result
-    EXPECT_EQ(seen, QList<qint64>{1});
-
-    server.answer(503, "upstream connect error");
-    settle();
-    server.answer(200, two);
-    waitFor([&] { return seen.size() == 2; });
-    EXPECT_EQ(seen, (QList<qint64>{1, 2}));
-    EXPECT_TRUE(errors.isEmpty());
-
-    server.answer(
-        403,
-        R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})");
-    waitFor([&] { return !errors.isEmpty(); });
-    server.answer(200, one);
-    settle();
-    EXPECT_EQ(errors, QStringList{ErrorCode::PermissionDenied});
-    EXPECT_EQ(seen.size(), 2);
-
-    // A removed listener delivers nothing more.
-    QList<bool> documents;
-    ListenerRegistration document = store->listenDocument(
-        DocumentPath::parse(u"c/a"_s),
-        [&](const DocumentSnapshot &snapshot) { documents << snapshot.exists(); },
-        [&](const CloudError &error) { errors << error.code(); });
-    server.answer(404, R"({"error":{"code":404,"message":"Document not found.","status":"NOT_FOUND"}})");
-    waitFor([&] { return !documents.isEmpty(); });
-    document.reset();
-    server.answer(200, R"({"name":"projects/p/databases/(default)/documents/c/a","fields":{}})");
-    settle();
-    EXPECT_EQ(documents, QList<bool>{false});
 }

@@ -54,7 +54,8 @@ struct AdminConnection {
         options.baseUrl = url;
         options.projectId = AuthEmulator::projectId();
         options.idTokens = tokens;
-        options.listenerPollInterval = std::chrono::milliseconds(200);
+        options.listenEndpoint = QUrl(url).authority();
+        options.listenTls = false;
         return options;
     }
     static AccountAdministrationOptions accountOptions(const QString &host, IdTokenSource *tokens)
