@@ -11,6 +11,7 @@ root=$(pwd)
 
 bash scripts/setup.sh
 bash scripts/setup-emulators.sh
+bash scripts/setup-protos.sh
 firebase_tools=${ORVELLA_FIREBASE_TOOLS:-$root/.emulators/node_modules/.bin/firebase}
 firestore_emulator=${ORVELLA_FIRESTORE_EMULATOR:-/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud_firestore_emulator}
 if [[ ! -x $firebase_tools ]]; then
@@ -23,8 +24,12 @@ if [[ ! -x $firestore_emulator ]]; then
   exit 1
 fi
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target orvella orvellactl orvella_storage_standin
+# ORVELLA_BUILD_DIR picks another configured build folder (the tests' build/asan, say); it is brought up to date.
+build=${ORVELLA_BUILD_DIR:-build/release}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target orvella orvellactl orvella_storage_standin
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "run-on-emulators: no display found; run it under a virtual one: xvfb-run -a bash $0" >&2
   exit 1
@@ -92,7 +97,7 @@ pids+=($!)
 setsid "$firestore_emulator" start --host=127.0.0.1 --port="$firestore_port" --rules="$root/firestore.rules" \
   >"$work/firestore.log" 2>&1 </dev/null &
 pids+=($!)
-setsid build/release/tools/storage-standin/orvella_storage_standin --port "$storage_port" \
+setsid "$build"/tools/storage-standin/orvella_storage_standin --port "$storage_port" \
   --bucket "$project.appspot.com" >"$work/storage.log" 2>&1 </dev/null &
 pids+=($!)
 wait_for "$auth_port" Auth "$work/auth.log" "${pids[0]}"
@@ -115,11 +120,11 @@ export ORVELLA_FIREBASE_FIRESTORE_EMULATOR_HOST=127.0.0.1:$firestore_port
 export ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST=127.0.0.1:$storage_port
 export -p | grep ' ORVELLA_' >"$work/environment.sh"
 
-build/release/tools/orvellactl/orvellactl seed-demo --backend firebase
+"$build"/tools/orvellactl/orvellactl seed-demo --backend firebase
 echo
 echo "run-on-emulators: Auth emulator on 127.0.0.1:$auth_port, Firestore emulator on 127.0.0.1:$firestore_port," \
   "Storage stand-in on 127.0.0.1:$storage_port"
 echo "run-on-emulators: from another terminal, the same project: source $work/environment.sh; then e.g."
-echo "  build/release/tools/orvellactl/orvellactl docs add subjects '{\"name\": \"Geology\", \"schoolId\": \"DEM\"}' --backend firebase"
+echo "  $build/tools/orvellactl/orvellactl docs add subjects '{\"name\": \"Geology\", \"schoolId\": \"DEM\"}' --backend firebase"
 echo "run-on-emulators: sign in as admin@dem.orvella.local with the password $password"
-build/release/src/app/orvella "$@"
+"$build"/src/app/orvella "$@"
