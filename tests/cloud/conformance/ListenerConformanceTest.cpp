@@ -1,4 +1,5 @@
 #include "ConformanceTest.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,6 +9,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvella::cloud::conformance {
+
+using orvella::test::waitUntil;
 
 namespace {
 
@@ -30,20 +33,6 @@ struct Heard {
         return [this](const CloudError &e) { error = e; };
     }
 };
-
-// Runs the event loop until `done` holds; false after the timeout (the emulator answers in ms).
-bool waitUntil(const std::function<bool()> &done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(15))
-{
-    const QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "AuthEmulator.h"
 
+#include "support/FirestoreEmulator.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -242,6 +244,23 @@ AuthEmulator *AuthEmulator::shared()
         }
     }
     return instance.get();
+}
+
+QString AuthEmulator::bothMissing()
+{
+    if (const QString missing = missingRuntime(); !missing.isEmpty())
+        return QStringLiteral("The Auth emulator needs %1.").arg(missing);
+    if (!FirestoreEmulator::isInstalled())
+        return QStringLiteral("The Firestore emulator is not installed.");
+    return {};
+}
+
+AuthEmulator::Both AuthEmulator::sharedAndEmpty()
+{
+    Both both{shared(), FirestoreEmulator::shared()};
+    both.auth->clearAccounts();
+    both.firestore->wipe(projectId());
+    return both;
 }
 
 } // namespace orvella::test

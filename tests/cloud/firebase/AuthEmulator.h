@@ -8,6 +8,8 @@
 
 namespace orvella::test {
 
+class FirestoreEmulator;
+
 // The Authentication emulator of firebase-tools (installed by scripts/setup-emulators.sh) as a
 // child process on free loopback ports, with the same keeper as the Firestore emulator's: it goes
 // when this process ends by any means. Project "demo-orvella", so that nothing asks for credentials.
@@ -35,6 +37,15 @@ public:
     void clearAccounts() const;
 
     static AuthEmulator *shared(); // started on first use; throws like start()
+
+    // For tests that need both emulators: why they cannot run here (empty when they can), and the
+    // shared ones emptied of every account and document (throws like start()).
+    static QString bothMissing();
+    struct Both {
+        AuthEmulator *auth = nullptr;
+        FirestoreEmulator *firestore = nullptr;
+    };
+    static Both sharedAndEmpty();
 
 private:
     QJsonObject call(const QByteArray &verb, const QString &path, const QJsonObject &body) const;

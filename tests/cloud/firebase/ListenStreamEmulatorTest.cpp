@@ -4,6 +4,7 @@
 #include "cloud/firebase/RestDocumentStore.h"
 #include "support/Await.h"
 #include "support/FirestoreEmulator.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,22 +22,11 @@ using orvella::test::FirestoreEmulator;
 
 namespace orvella::cloud::firebase {
 
+using orvella::test::waitUntil;
+
 namespace {
 
 const QString ProjectId = u"demo-orvella-listen"_s;
-
-bool waitUntil(const std::function<bool()> &done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20))
-{
-    const QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // A TCP relay on loopback between the client and the emulator, whose connections a test can cut
 // while it goes on accepting new ones: a network that drops under a live stream.

@@ -2,6 +2,7 @@
 // connection as a test scripts it: the statuses the emulator never gives (an expired token, a
 // refused one, a missing index, an unavailable service) and what the client sends on each.
 #include "cloud/firebase/RestDocumentStore.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,20 +17,9 @@ namespace v1 = google::firestore::v1;
 
 namespace orvella::cloud::firebase {
 
-namespace {
+using orvella::test::waitUntil;
 
-bool waitUntil(const std::function<bool()> &done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    const QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+namespace {
 
 // How the stand-in answers one connection: it reads the first request, then, when `serve`, makes
 // every target it is asked for current (empty, with a resume token); then it ends the call with

@@ -76,15 +76,12 @@ class EmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QString missing = AuthEmulator::missingRuntime(); !missing.isEmpty())
-            GTEST_SKIP() << "The Auth emulator needs " << missing.toStdString() << ".";
-        if (!FirestoreEmulator::isInstalled())
-            GTEST_SKIP() << "The Firestore emulator is not installed.";
+        if (const QString missing = AuthEmulator::bothMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         try {
-            auth = AuthEmulator::shared();
-            firestore = FirestoreEmulator::shared();
-            auth->clearAccounts();
-            firestore->wipe(AuthEmulator::projectId());
+            const AuthEmulator::Both both = AuthEmulator::sharedAndEmpty();
+            auth = both.auth;
+            firestore = both.firestore;
         } catch (const std::exception &error) {
             FAIL() << error.what();
         }
