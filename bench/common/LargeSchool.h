@@ -41,6 +41,16 @@ struct Figure {
         std::sort(sorted.begin(), sorted.end());
         return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
     }
+    // The sample below which `share` of them lie (nearest rank).
+    double percentile(double share) const
+    {
+        QList<double> sorted = samples;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.isEmpty())
+            return 0;
+        const auto index = static_cast<qsizetype>(share * static_cast<double>(sorted.size() - 1) + 0.5);
+        return sorted.at(std::min(index, sorted.size() - 1));
+    }
     double worst() const { return samples.isEmpty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
 };
 

@@ -14,12 +14,12 @@
 #include "core/state/SchoolContext.h"
 #include "features/AppContext.h"
 #include "features/payments/PaymentService.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -37,15 +37,6 @@ namespace {
 
 const QString adminEmail = QStringLiteral("bench-admin@school.test");
 const QString adminPassword = QStringLiteral("bench-secret-1");
-
-double percentile(QList<double> samples, double share)
-{
-    std::sort(samples.begin(), samples.end());
-    if (samples.isEmpty())
-        return 0;
-    const auto index = static_cast<qsizetype>(share * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples.at(std::min(index, samples.size() - 1));
-}
 
 cloud::Query classesOfSchool()
 {
@@ -79,13 +70,8 @@ QCoro::Task<> pollUntil(cloud::DocumentStore &store, cloud::Query query, QString
 
 void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            throw std::runtime_error("timed out waiting for the listener");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
+    if (!test::waitUntil(done, std::chrono::milliseconds(timeoutMs)))
+        throw std::runtime_error("timed out waiting for the listener");
 }
 
 } // namespace
@@ -221,7 +207,7 @@ int main(int argc, char *argv[])
         out << QStringLiteral("%1  median %2 ms  p90 %3 ms  worst %4 ms")
                    .arg(figure.name, -44)
                    .arg(figure.median(), 8, 'f', 1)
-                   .arg(percentile(figure.samples, 0.9), 8, 'f', 1)
+                   .arg(figure.percentile(0.9), 8, 'f', 1)
                    .arg(figure.worst(), 8, 'f', 1)
             << Qt::endl;
     };

@@ -60,4 +60,12 @@ double RemoteConfigValues::getDouble(const QString &key) const
     return ok ? number : 0.0;
 }
 
+bool RemoteConfigValues::fetchedWithin(const Timestamp &now, std::chrono::milliseconds interval) const
+{
+    if (!m_lastFetch)
+        return false;
+    const qint64 elapsed = now.toMSecsSinceEpoch() - m_lastFetch->toMSecsSinceEpoch();
+    return elapsed >= 0 && elapsed < interval.count();
+}
+
 } // namespace orvella::cloud

@@ -47,13 +47,10 @@ void FirebaseRemoteConfig::setDefaults(const QVariantMap &defaults)
 QCoro::Task<bool> FirebaseRemoteConfig::fetchAndActivate()
 {
     const Timestamp now = m_options.clock->now();
-    if (m_lastFetch) {
-        const qint64 elapsed = now.toMSecsSinceEpoch() - m_lastFetch->toMSecsSinceEpoch();
-        if (elapsed >= 0 && elapsed < m_settings.minimumFetchInterval.count()) {
-            // Throttled: the values fetched last are active already, nothing new to activate.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            co_return false;
-        }
+    if (m_values.fetchedWithin(now, m_settings.minimumFetchInterval)) {
+        // Throttled: the values fetched last are active already, nothing new to activate.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return false;
     }
     const auto alive = m_alive;
     auto identifying = m_installations->credentials();
@@ -78,7 +75,7 @@ QCoro::Task<bool> FirebaseRemoteConfig::fetchAndActivate()
     if (!*alive)
         co_return false;
     if (reply.status == 304) {
-        m_lastFetch = now;
+        m_values.fetched(now);
         co_return false;
     }
     if (reply.status != 200)
@@ -93,7 +90,7 @@ QCoro::Task<bool> FirebaseRemoteConfig::fetchAndActivate()
     if (state == QLatin1StringView("INSTANCE_STATE_UNSPECIFIED"))
         throw CloudError(ErrorCode::Unavailable,
                          QStringLiteral("The remote configuration could not answer for this installation."));
-    m_lastFetch = now;
+    m_values.fetched(now);
     m_etag = reply.header("ETag");
     if (state == QLatin1StringView("NO_CHANGE"))
         co_return false;

@@ -48,7 +48,6 @@ private:
     RemoteConfigSettings m_settings;
     RemoteConfigValues m_values;
     QByteArray m_etag;
-    std::optional<Timestamp> m_lastFetch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -161,16 +161,9 @@ void GrpcListeners::changed(WatchChange change)
             return;
     }
     for (const auto &[targetId, error] : outcome.errors) {
-        const auto it = m_listeners.constFind(targetId);
-        if (it == m_listeners.constEnd())
-            continue;
-        const ErrorHandler handler = it->onError;
-        m_listeners.erase(it);
-        m_aggregator.removeTarget(targetId);
-        m_stream->forgetTarget(targetId);
-        if (handler)
-            handler(error);
-        if (alive.expired())
+        if (m_listeners.contains(targetId))
+            m_stream->forgetTarget(targetId);
+        if (!end(targetId, error))
             return;
     }
 }
@@ -179,20 +172,24 @@ void GrpcListeners::failed(const CloudError &error)
 {
     // Every listener ends; the stream has forgotten its targets already.
     m_relistening.clear();
-    const QList<int> targetIds = m_listeners.keys();
-    const std::weak_ptr<int> alive = m_alive;
-    for (int targetId : targetIds) {
-        const auto it = m_listeners.constFind(targetId);
-        if (it == m_listeners.constEnd())
-            continue;
-        const ErrorHandler handler = it->onError;
-        m_listeners.erase(it);
-        m_aggregator.removeTarget(targetId);
-        if (handler)
-            handler(error);
-        if (alive.expired())
+    for (int targetId : m_listeners.keys()) {
+        if (!end(targetId, error))
             return;
     }
+}
+
+bool GrpcListeners::end(int targetId, const CloudError &error)
+{
+    const auto it = m_listeners.constFind(targetId);
+    if (it == m_listeners.constEnd())
+        return true; // removed by an earlier handler
+    const ErrorHandler handler = it->onError;
+    m_listeners.erase(it);
+    m_aggregator.removeTarget(targetId);
+    const std::weak_ptr<int> alive = m_alive;
+    if (handler)
+        handler(error);
+    return !alive.expired();
 }
 
 } // namespace orvella::cloud::firebase

@@ -38,6 +38,8 @@ private:
     void changed(WatchChange change);
     bool awaitingRelisten(WatchChange &change);
     void failed(const CloudError &error);
+    // Ends the listener of the target with `error`; false when its handler destroyed the store.
+    bool end(int targetId, const CloudError &error);
 
     ListenStreamOptions m_options;
     WatchAggregator m_aggregator;

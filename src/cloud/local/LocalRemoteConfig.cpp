@@ -90,13 +90,10 @@ void LocalRemoteConfig::setDefaults(const QVariantMap &defaults)
 QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
 {
     const Timestamp now = m_clock->now();
-    if (m_lastFetch) {
-        const qint64 elapsed = now.toMSecsSinceEpoch() - m_lastFetch->toMSecsSinceEpoch();
-        if (elapsed >= 0 && elapsed < m_settings.minimumFetchInterval.count()) {
-            // Throttled: the values fetched last are active already, nothing new to activate.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            co_return false;
-        }
+    if (m_values.fetchedWithin(now, m_settings.minimumFetchInterval)) {
+        // Throttled: the values fetched last are active already, nothing new to activate.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return false;
     }
     const auto alive = m_alive;
     QFutureWatcher<Values> watcher;
@@ -114,7 +111,7 @@ QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
     const Values fetched = future.result(); // rethrows the reader's CloudError
     if (!*alive)
         co_return false;
-    m_lastFetch = now;
+    m_values.fetched(now);
     co_return m_values.activate(fetched);
 }
 

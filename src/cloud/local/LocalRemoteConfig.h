@@ -46,7 +46,6 @@ private:
     std::chrono::milliseconds m_delay;
     RemoteConfigSettings m_settings;
     RemoteConfigValues m_values;
-    std::optional<Timestamp> m_lastFetch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<SerialWorker> m_worker;
 };

@@ -4,6 +4,7 @@
 #include "cloud/CloudError.h"
 #include "cloud/firebase/FirebaseInstallations.h"
 #include "support/Await.h"
+#include "support/ErrorCode.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,16 +100,6 @@ HttpReply entries(const QByteArray &entriesJson)
     return {200, R"({"entries":)" + entriesJson + R"(,"state":"UPDATE","templateVersion":"7"})"};
 }
 
-QString errorCode(QCoro::Task<bool> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const CloudError &error) {
-        return error.code();
-    }
-    return {};
-}
-
 } // namespace
 
 TEST(FirebaseRemoteConfig, FetchActivatesTheTemplateOverTheDefaults)
@@ -163,7 +154,7 @@ TEST(FirebaseRemoteConfig, FailuresKeepTheActiveValues)
         ASSERT_TRUE(await(f.config->fetchAndActivate()));
         f.clock->advanceMSecs(61'000);
         f.service.fetchReply = reply;
-        EXPECT_EQ(errorCode(f.config->fetchAndActivate()), code) << reply.body.toStdString();
+        EXPECT_EQ(errorCodeOf(f.config->fetchAndActivate()), code) << reply.body.toStdString();
         EXPECT_EQ(f.config->getInt(u"latest_build"_s), 42);
         // The failed fetch does not count for the throttle: the next one asks again.
         f.service.fetchReply = entries(R"({"latest_build":"43"})");
@@ -179,7 +170,7 @@ TEST(FirebaseRemoteConfig, InstallationAndKeyErrorsAndTimeOut)
         f.service.installationReply = HttpReply{
             403,
             R"({"error":{"code":403,"message":"Requests from this Android client application are blocked.","status":"PERMISSION_DENIED"}})"};
-        EXPECT_EQ(errorCode(f.config->fetchAndActivate()), ErrorCode::PermissionDenied);
+        EXPECT_EQ(errorCodeOf(f.config->fetchAndActivate()), ErrorCode::PermissionDenied);
         EXPECT_EQ(f.fetches(), 0);
     }
     {
@@ -191,7 +182,7 @@ TEST(FirebaseRemoteConfig, InstallationAndKeyErrorsAndTimeOut)
         options.remoteConfigUrl = f.server.baseUrl();
         options.installationsUrl = f.server.baseUrl();
         FirebaseRemoteConfig wrongKey(options);
-        EXPECT_EQ(errorCode(wrongKey.fetchAndActivate()), ErrorCode::InvalidArgument);
+        EXPECT_EQ(errorCodeOf(wrongKey.fetchAndActivate()), ErrorCode::InvalidArgument);
     }
     {
         LoopbackServer silent([](const HttpRequest &) { return HttpReply{200, {}, {}, false}; });
@@ -203,6 +194,6 @@ TEST(FirebaseRemoteConfig, InstallationAndKeyErrorsAndTimeOut)
         options.installationsUrl = silent.baseUrl();
         FirebaseRemoteConfig config(options);
         config.setConfigSettings({std::chrono::milliseconds(300), std::chrono::milliseconds(0)});
-        EXPECT_EQ(errorCode(config.fetchAndActivate()), ErrorCode::DeadlineExceeded);
+        EXPECT_EQ(errorCodeOf(config.fetchAndActivate()), ErrorCode::DeadlineExceeded);
     }
 }

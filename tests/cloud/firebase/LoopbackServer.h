@@ -17,6 +17,7 @@ struct HttpRequest {
     QUrl url;                              // path and query as sent
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    QByteArray raw; // as it came over the wire: request line, headers and body
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
 };
@@ -74,6 +75,7 @@ private:
         if (pending.size() < headerEnd + 4 + length)
             return;
         request.body = pending.mid(headerEnd + 4, length);
+        request.raw = pending.left(headerEnd + 4 + length);
         m_pending.remove(socket);
         m_requests << request;
         const HttpReply reply = m_handler(request);

@@ -1,72 +1,38 @@
 #include "cloud/firebase/RestDocumentStore.h"
 
+#include "LoopbackServer.h"
 #include "support/Await.h"
+#include "support/ErrorCode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace orvella::cloud;
 using orvella::cloud::firebase::RestDocumentStore;
 using orvella::cloud::firebase::RestStoreOptions;
+using orvella::test::HttpReply;
+using orvella::test::HttpRequest;
+using orvella::test::LoopbackServer;
 
 namespace {
 
-// A loopback HTTP server that answers every request with one canned reply and keeps the
-// last request it saw.
+// Answers every request with one canned reply; keeps what it was asked.
 class CannedServer {
 public:
-    CannedServer()
+    void answer(int status, QByteArray body) { m_reply = {status, std::move(body)}; }
+    QString baseUrl() const { return m_server.baseUrl(); }
+    QByteArray lastRequest() const
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+        return m_server.requests().isEmpty() ? QByteArray() : m_server.requests().last().raw;
     }
-
-    void answer(int status, QByteArray body)
-    {
-        m_status = status;
-        m_body = std::move(body);
-    }
-    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
-    const QByteArray &lastRequest() const { return m_request; }
 
 private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &pending = m_pending[socket];
-        pending += socket->readAll();
-        const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        qsizetype length = 0;
-        for (const QByteArray &line : pending.left(headerEnd).split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        if (pending.size() < headerEnd + 4 + length)
-            return;
-        m_request = pending;
-        m_pending.remove(socket);
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) +
-                      " X\r\nContent-Type: application/json\r\n" + "Content-Length: " +
-                      QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_pending;
-    int m_status = 200;
-    QByteArray m_body;
-    QByteArray m_request;
+    HttpReply m_reply;
+    LoopbackServer m_server{[this](const HttpRequest &) { return m_reply; }};
 };
 
 std::unique_ptr<RestDocumentStore>
@@ -78,16 +44,6 @@ storeAt(const QString &baseUrl, std::chrono::milliseconds timeout = std::chrono:
     options.projectId = u"p"_s;
     options.accessToken = [] { return u"token-1"_s; };
     return std::make_unique<RestDocumentStore>(std::move(options));
-}
-
-template <typename T> QString errorCode(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const CloudError &error) {
-        return error.code();
-    }
-    return {};
 }
 
 } // namespace
@@ -147,7 +103,7 @@ TEST(RestDocumentStore, MapsErrorRepliesToCloudErrorCodes)
     };
     for (const auto &[status, body, code] : cases) {
         server.answer(status, body);
-        EXPECT_EQ(errorCode(store->getQuery(query)), code) << body.toStdString();
+        EXPECT_EQ(errorCodeOf(store->getQuery(query)), code) << body.toStdString();
     }
 }
 
@@ -186,7 +142,7 @@ TEST(RestDocumentStore, MissingDocumentIsNotAWrongUrl)
     EXPECT_FALSE(missing.exists());
     EXPECT_EQ(missing.path(), DocumentPath::parse(u"c/d"_s));
     server.answer(404, "Not Found");
-    EXPECT_EQ(errorCode(store->getDocument(DocumentPath::parse(u"c/d"_s))), ErrorCode::NotFound);
+    EXPECT_EQ(errorCodeOf(store->getDocument(DocumentPath::parse(u"c/d"_s))), ErrorCode::NotFound);
 }
 
 TEST(RestDocumentStore, NetworkFailureIsUnavailable)
@@ -198,8 +154,8 @@ TEST(RestDocumentStore, NetworkFailureIsUnavailable)
         port = closed.serverPort();
     }
     const auto store = storeAt(u"http://127.0.0.1:%1"_s.arg(port));
-    EXPECT_EQ(errorCode(store->getDocument(DocumentPath::parse(u"c/d"_s))), ErrorCode::Unavailable);
-    EXPECT_EQ(errorCode(store->set(DocumentPath::parse(u"c/d"_s), {{u"v"_s, 1}})), ErrorCode::Unavailable);
+    EXPECT_EQ(errorCodeOf(store->getDocument(DocumentPath::parse(u"c/d"_s))), ErrorCode::Unavailable);
+    EXPECT_EQ(errorCodeOf(store->set(DocumentPath::parse(u"c/d"_s), {{u"v"_s, 1}})), ErrorCode::Unavailable);
 }
 
 // Without a Listen endpoint there are no live results: listeners fail once, after the call
@@ -232,7 +188,7 @@ TEST(RestDocumentStore, SilentServerIsDeadlineExceeded)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const auto store =
         storeAt(u"http://127.0.0.1:%1"_s.arg(silent.serverPort()), std::chrono::milliseconds(300));
-    EXPECT_EQ(errorCode(store->count(Query(CollectionPath::parse(u"c"_s)))), ErrorCode::DeadlineExceeded);
+    EXPECT_EQ(errorCodeOf(store->count(Query(CollectionPath::parse(u"c"_s)))), ErrorCode::DeadlineExceeded);
 }
 
 // Requests still in flight when the store goes end with `cancelled` instead of never.
@@ -247,5 +203,5 @@ TEST(RestDocumentStore, DestroyingTheStoreCancelsRequestsInFlight)
     while (!silent.hasPendingConnections() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     store.reset();
-    EXPECT_EQ(errorCode(std::move(pending)), ErrorCode::Cancelled);
+    EXPECT_EQ(errorCodeOf(std::move(pending)), ErrorCode::Cancelled);
 }
