@@ -6,6 +6,8 @@ bash scripts/setup.sh
 bash scripts/setup-emulators.sh
 bash scripts/setup-protos.sh
 bash scripts/check-format.sh
+# Objects compiled in another clone of the project are reused: ccache keys on paths relative to it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON -DORVELLA_BUILD_TESTS=ON >/dev/null
 cmake --build build/asan
 export QT_QPA_PLATFORM=offscreen
