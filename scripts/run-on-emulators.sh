@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs Orvella with backend=firebase on the official emulators, on loopback: sets up, starts the Auth
-# emulator and the Firestore emulator (with firestore.rules), seeds the demo school into them, builds and
-# starts the application, and stops the emulators when it exits. Nothing is kept between runs.
+# emulator and the Firestore emulator (with firestore.rules), seeds the demo school and the platform
+# operator into them, runs the task worker, builds and starts the application, and stops all of it when
+# it exits. Nothing is kept between runs.
 # Cloud Storage has no emulator that starts offline: the tests' stand-in answers in its place, in memory.
 # Ports: ORVELLA_AUTH_EMULATOR_PORT (9099), ORVELLA_FIRESTORE_EMULATOR_PORT (8080) and
 # ORVELLA_STORAGE_STANDIN_PORT (9199), or the next free ones.
@@ -121,10 +122,15 @@ export ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST=127.0.0.1:$storage_port
 export -p | grep ' ORVELLA_' >"$work/environment.sh"
 
 "$build"/tools/orvellactl/orvellactl seed-demo --backend firebase
+# The task documents the application writes (a new school, accounts, resets) are carried out by the task
+# worker, as the backend functions do in production.
+setsid "$build"/tools/orvellactl/orvellactl process-tasks --backend firebase >"$work/tasks.log" 2>&1 </dev/null &
+pids+=($!)
 echo
 echo "run-on-emulators: Auth emulator on 127.0.0.1:$auth_port, Firestore emulator on 127.0.0.1:$firestore_port," \
   "Storage stand-in on 127.0.0.1:$storage_port"
 echo "run-on-emulators: from another terminal, the same project: source $work/environment.sh; then e.g."
 echo "  $build/tools/orvellactl/orvellactl docs add subjects '{\"name\": \"Geology\", \"schoolId\": \"DEM\"}' --backend firebase"
-echo "run-on-emulators: sign in as admin@dem.orvella.local with the password $password"
+echo "run-on-emulators: sign in as admin@dem.orvella.local (the school) or operator@orvella.local (the console)," \
+  "with the password $password; the task worker's log: $work/tasks.log"
 "$build"/src/app/orvella "$@"

@@ -6,6 +6,7 @@
 #include "CredentialsFile.h"
 #include "DemoSchool.h"
 #include "FirebaseTarget.h"
+#include "InitCommand.h"
 #include "Session.h"
 #include "cloud/Clock.h"
 #include "cloud/local/LocalAccounts.h"
@@ -67,6 +68,42 @@ QCoro::Task<> refuseExisting(cloud::DocumentStore &store, bool force)
         throw CommandError::failure(
             QStringLiteral("The demo school %1 is already there; --force seeds it again.")
                 .arg(DemoSchool::schoolId()));
+}
+
+cloud::DocumentPath operatorPath(const QString &uid)
+{
+    return cloud::CollectionPath::fromSegments({model::collection::users}).document(uid);
+}
+
+// Braced lists stay out of the coroutine below: GCC 12 miscompiles them in a coroutine frame.
+cloud::ValueMap operatorProfile(const QString &email)
+{
+    namespace field = model::field;
+    return {{field::email, email},
+            {field::fullName, QStringLiteral("Platform Operator")},
+            {field::role, model::role::superadmin},
+            {field::createdAt, cloud::Value::serverTimestamp()}};
+}
+
+// On the emulators the console needs an operator as much as the school needs its administrator; a
+// real project gets its operator by hand (see the README), never one with the demo password.
+QCoro::Task<QString> seedOperator(cloud::DocumentStore &store, cloud::AccountAdministration &accounts,
+                                  QString password)
+{
+    const QString email = InitCommand::defaultEmail();
+    auto finding = accounts.findByEmail(email);
+    const std::optional<cloud::AccountRecord> found = co_await std::move(finding);
+    QString uid;
+    if (found) {
+        uid = found->uid;
+        co_await accounts.setPassword(uid, password);
+        co_await accounts.setDisabled(uid, false);
+    } else {
+        auto creating = accounts.createUser(email, password);
+        uid = co_await std::move(creating);
+    }
+    co_await store.set(operatorPath(uid), operatorProfile(email));
+    co_return email;
 }
 
 void printSeeded(const DemoSchool &demo, const QString &where, const QString &password)
@@ -157,6 +194,12 @@ QCoro::Task<int> SeedDemoCommand::runFirebase(bool force, QString dataFolder)
     auto seeding = seed(*services.documents, *services.accounts, demo, password, firestoreBatchLimit);
     co_await std::move(seeding);
     printSeeded(demo, QStringLiteral("in %1").arg(FirebaseTarget::describe(options)), password);
+    if (FirebaseTarget::onEmulators(options)) {
+        auto seedingOperator = seedOperator(*services.documents, *services.accounts, password);
+        const QString operatorEmail = co_await std::move(seedingOperator);
+        Console::out(
+            QStringLiteral("Platform operator (emulators only): %1, the same password.").arg(operatorEmail));
+    }
     co_return 0;
 }
 

@@ -488,6 +488,12 @@ TEST_F(MigrationOnEmulators, SeedsTheDemoSchoolIntoTheEmulatorsAsLocally)
     EXPECT_EQ(
         await(target->getDocument(DocumentPath::parse(u"users/"_s + admin.uid))).value(u"role"_s).toString(),
         u"admin"_s);
+    // The console needs its operator on the emulators too.
+    const AuthUser operatorAccount = await(backend.signIn(u"operator@orvella.local"_s, u"demo-pass-42"_s));
+    EXPECT_EQ(await(target->getDocument(DocumentPath::parse(u"users/"_s + operatorAccount.uid)))
+                  .value(u"role"_s)
+                  .toString(),
+              u"superadmin"_s);
 
     EXPECT_EQ(orvellactl({u"seed-demo"_s, u"--backend"_s, u"firebase"_s}, variables).exitCode, 1)
         << "seeded already";
