@@ -194,11 +194,9 @@ QCoro::Task<DocumentSnapshot> schoolUser(ServicesPtr s, QString uid, QString sch
     if (!profile.exists())
         throw CloudError::notFound(QStringLiteral("No user %1.").arg(uid));
     if (profile.value(field::role).toString() == role::superadmin)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("A super administrator cannot be changed by a task."));
+        throw refused(QStringLiteral("Refused: a super administrator cannot be changed by a task."));
     if (!schoolId.isEmpty() && profile.value(field::schoolId).toString() != schoolId)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("User %1 does not belong to school %2.").arg(uid, schoolId));
+        throw refused(QStringLiteral("Refused: user %1 does not belong to school %2.").arg(uid, schoolId));
     co_return profile;
 }
 
@@ -338,9 +336,8 @@ QCoro::Task<> deleteUser(ServicesPtr s, DocumentSnapshot task, ValueMap completi
     // Without a profile nothing shows which school an account belongs to: a school's task cannot
     // delete it.
     if (!profile.exists() && !schoolId.isEmpty())
-        throw CloudError(
-            cloud::ErrorCode::PermissionDenied,
-            QStringLiteral("User %1 has no profile; it does not belong to school %2.").arg(uid, schoolId));
+        throw refused(QStringLiteral("Refused: user %1 has no profile; it does not belong to school %2.")
+                          .arg(uid, schoolId));
     if (profile.exists()) {
         co_await schoolUser(s, uid, schoolId);
         if (!requiredRole.isEmpty() && profile.value(field::role).toString() != requiredRole)
@@ -546,8 +543,8 @@ QCoro::Task<> syncClassChat(ServicesPtr s, DocumentSnapshot task, ValueMap compl
     if (!schoolClass.exists())
         throw CloudError::notFound(QStringLiteral("No class %1.").arg(classId));
     if (schoolClass.value(field::schoolId).toString() != schoolId)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("Class %1 does not belong to school %2.").arg(classId, schoolId));
+        throw refused(
+            QStringLiteral("Refused: class %1 does not belong to school %2.").arg(classId, schoolId));
 
     const Query schoolUsers = Query(top(collection::users)).where(field::schoolId, FilterOp::Equal, schoolId);
     QStringList members;
@@ -567,8 +564,7 @@ QCoro::Task<> syncClassChat(ServicesPtr s, DocumentSnapshot task, ValueMap compl
     const DocumentPath roomPath = documentOf(collection::chatRooms, classId);
     const DocumentSnapshot room = co_await getDocument(s, roomPath);
     if (room.exists() && room.value(field::schoolId).toString() != schoolId)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("Chat room %1 belongs to another school.").arg(classId));
+        throw refused(QStringLiteral("Refused: chat room %1 belongs to another school.").arg(classId));
     ValueMap fields{{field::name, className},          {field::schoolId, schoolId},
                     {field::classId, classId},         {field::type, model::chatRoomType::classGroup},
                     {field::memberUids, memberValues}, {field::updatedAt, Value::serverTimestamp()}};
