@@ -299,6 +299,7 @@ TEST_F(LocalTaskProcessorTest, ClassSyncBuildsTheGroupChatFromAdminsAndAssignedT
 
 TEST_F(LocalTaskProcessorTest, CleanupDeletesTheSchoolsContentButKeepsItsStructure)
 {
+    const QString admin = addUser(QStringLiteral("admin@abc.org"), m::role::admin, QStringLiteral("ABC"));
     for (const QString &sid : {QStringLiteral("ABC"), QStringLiteral("XYZ")}) {
         addSchool(sid);
         put(c::announcements, sid + QStringLiteral("-a"), {{f::schoolId, sid}});
@@ -322,8 +323,7 @@ TEST_F(LocalTaskProcessorTest, CleanupDeletesTheSchoolsContentButKeepsItsStructu
             {{f::body, sid}});
         put(c::classes, sid + QStringLiteral("-c"), {{f::schoolId, sid}});
     }
-    EXPECT_EQ(status(run(requests().cleanupSchoolData(QStringLiteral("ABC"), QStringLiteral("adm")))),
-              m::taskStatus::done);
+    EXPECT_EQ(status(run(requests().cleanupSchoolData(QStringLiteral("ABC"), admin))), m::taskStatus::done);
 
     EXPECT_EQ(ids(c::announcements), QStringList{QStringLiteral("XYZ-a")});
     EXPECT_EQ(ids(c::homework), QStringList{QStringLiteral("XYZ-h")});

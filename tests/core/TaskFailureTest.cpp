@@ -22,6 +22,8 @@ public:
                           {{f::assignedClassIds, ValueArray{QStringLiteral("c1")}}});
         parent = addUser(QStringLiteral("parent@abc.org"), m::role::parent, QStringLiteral("ABC"));
         otherAdmin = addUser(QStringLiteral("admin@xyz.org"), m::role::admin, QStringLiteral("XYZ"));
+        coAdmin = addUser(QStringLiteral("second@abc.org"), m::role::admin, QStringLiteral("ABC"));
+        operatorUid = addUser(QStringLiteral("op@platform.org"), m::role::superadmin, QString());
         put(doc(c::users, parent).collection(c::linkedStudents).document(QStringLiteral("s1")),
             {{f::studentId, QStringLiteral("s1")}});
         put(c::students, QStringLiteral("s1"),
@@ -111,14 +113,14 @@ public:
             EXPECT_EQ(accountStates(), accountsBefore);
         }
         for (const char *email : {"admin@abc.org", "teach@abc.org", "parent@abc.org", "admin@xyz.org",
-                                  "parent@xyz.org", "orphan@xyz.org"})
+                                  "parent@xyz.org", "orphan@xyz.org", "second@abc.org", "op@platform.org"})
             EXPECT_EQ(signInCode(QString::fromUtf8(email), QStringLiteral("first-password")),
                       QStringLiteral("none"))
                 << email;
         EXPECT_EQ(await(m_services.storage->list(QStringLiteral("school_uploads/ABC/"))).size(), 1);
     }
 
-    QString admin, teacher, parent, otherAdmin, otherParent, orphan;
+    QString admin, teacher, parent, otherAdmin, otherParent, orphan, coAdmin, operatorUid;
 };
 
 TEST_F(TaskFailureTest, AFailedTaskIsMarkedAndChangesNothing)
@@ -257,6 +259,102 @@ TEST_F(TaskFailureTest, TasksNamingAnotherSchoolsIdsFailAndChangeNothing)
          }},
     };
     expectFailureChangesNothing(cases);
+}
+
+// Requests that ask for more than their writer may have: the executor refuses them on its own,
+// whatever let them be written.
+TEST_F(TaskFailureTest, ForgedRequestsAreRefusedAndChangeNothing)
+{
+    const QString abc = QStringLiteral("ABC");
+    auto addTask = [](TaskFailureTest &t, QString collection, ValueMap fields) {
+        fields.insert(f::createdAt, Value::serverTimestamp());
+        fields.insert(f::status, m::taskStatus::pending);
+        return t.store().add(CollectionPath::fromSegments({collection}), std::move(fields));
+    };
+    const QList<FailureCase> cases{
+        {"teacher deletion of a co-administrator",
+         [](auto &t, const TaskRequest &r) { return r.deleteTeacher(t.coAdmin); }},
+        {"teacher deletion of an account without a profile",
+         [](auto &t, const TaskRequest &r) { return r.deleteTeacher(t.orphan); }},
+        {"teacher deletion of the platform operator",
+         [](auto &t, const TaskRequest &r) { return r.deleteTeacher(t.operatorUid); }},
+        {"teacher deletion of a parent",
+         [](auto &t, const TaskRequest &r) { return r.deleteTeacher(t.parent); }},
+        {"parent password reset of a teacher",
+         [abc](auto &t, const TaskRequest &r) { return r.resetParentPassword(t.teacher, abc); }},
+        {"parent password reset of the operator",
+         [abc](auto &t, const TaskRequest &r) { return r.resetParentPassword(t.operatorUid, abc); }},
+        {"parent deletion of a co-administrator",
+         [abc](auto &t, const TaskRequest &r) { return r.deleteParentAccount(t.coAdmin, abc); }},
+        {"class sync of another school's class by its administrator's uid",
+         [abc](auto &t, const TaskRequest &r) {
+             return r.syncClassChat(QStringLiteral("x1"), QStringLiteral("Mine"), t.admin, abc);
+         }},
+        {"class sync in the name of another school's administrator",
+         [abc](auto &t, const TaskRequest &r) {
+             return r.syncClassChat(QStringLiteral("c1"), QStringLiteral("Mine"), t.otherAdmin, abc);
+         }},
+        {"class sync in the name of a teacher",
+         [abc](auto &t, const TaskRequest &r) {
+             return r.syncClassChat(QStringLiteral("c1"), QStringLiteral("Mine"), t.teacher, abc);
+         }},
+        {"cleanup in the name of another school's administrator",
+         [abc](auto &t, const TaskRequest &r) { return r.cleanupSchoolData(abc, t.otherAdmin); }},
+        {"cleanup in the name of a teacher",
+         [abc](auto &t, const TaskRequest &r) { return r.cleanupSchoolData(abc, t.teacher); }},
+        {"cleanup in the name of the operator",
+         [abc](auto &t, const TaskRequest &r) { return r.cleanupSchoolData(abc, t.operatorUid); }},
+        {"cleanup in the name of nobody",
+         [abc](auto &, const TaskRequest &r) { return r.cleanupSchoolData(abc, std::nullopt); }},
+        {"cleanup in the name of an unknown uid",
+         [abc](auto &, const TaskRequest &r) { return r.cleanupSchoolData(abc, QStringLiteral("forged")); }},
+        {"cleanup with a uid that is not text",
+         [addTask, abc](auto &t, const TaskRequest &) {
+             return addTask(t, c::cleanupTasks, {{f::schoolId, abc}, {f::adminUid, 42}});
+         }},
+    };
+    expectFailureChangesNothing(cases);
+
+    // The refusal says why, briefly, however long the forged id.
+    const QString longUid(1000, QLatin1Char('u'));
+    const DocumentSnapshot task = finish(await(requests().cleanupSchoolData(abc, longUid)));
+    EXPECT_EQ(task.value(f::status).toString(), m::taskStatus::failed);
+    const QString error = task.value(f::error).toString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Refused: user uuu"))) << qPrintable(error);
+    EXPECT_LE(error.size(), 301);
+}
+
+// What the same requests may do when they come from the right place.
+TEST_F(TaskFailureTest, TheAllowedFormsOfTheseRequestsStillWork)
+{
+    const QString abc = QStringLiteral("ABC");
+    put(c::classes, QStringLiteral("c2"), {{f::schoolId, abc}});
+    const QList<std::pair<const char *, std::function<QCoro::Task<DocumentPath>()>>> allowed{
+        {"class sync by a co-administrator",
+         [&] {
+             return requests().syncClassChat(QStringLiteral("c2"), QStringLiteral("Mine"), coAdmin, abc);
+         }},
+        {"parent password reset", [&] { return requests().resetParentPassword(parent, abc); }},
+        {"cleanup by the school's administrator", [&] { return requests().cleanupSchoolData(abc, admin); }},
+        {"teacher deletion", [&] { return requests().deleteTeacher(teacher); }},
+        {"parent deletion", [&] { return requests().deleteParentAccount(parent, abc); }},
+        {"the operator deletes a co-administrator",
+         [&] { return requests().deleteUserAccount(coAdmin, abc); }},
+    };
+    for (const auto &[name, request] : allowed) {
+        SCOPED_TRACE(name);
+        m_clock->advanceMSecs(1000);
+        const DocumentSnapshot task = finish(await(request()));
+        EXPECT_EQ(task.value(f::status).toString() + task.value(f::error).toString(), m::taskStatus::done);
+    }
+    EXPECT_TRUE(get(c::chatRooms, QStringLiteral("c2")).exists());
+    EXPECT_FALSE(get(c::announcements, QStringLiteral("a1")).exists());
+    EXPECT_TRUE(ids(QStringLiteral("students/s1/transactions")).isEmpty());
+    for (const QString &uid : {teacher, parent, coAdmin}) {
+        EXPECT_FALSE(get(c::users, uid).exists());
+        EXPECT_FALSE(account(uid));
+    }
+    EXPECT_TRUE(get(c::users, admin).exists());
 }
 
 } // namespace

@@ -543,3 +543,62 @@ TEST_F(DamageTest, IsReportedByPathAndCanBeDeleted)
     EXPECT_TRUE(locked.err.contains(s("cannot be read"))) << locked.err.toStdString();
     EXPECT_TRUE(locked.err.contains(s("delete that file"))) << locked.err.toStdString();
 }
+
+using CheckTest = CtlFixture;
+
+// A small store with one of each problem: payments of a deleted student and media of a deleted
+// album (orphans), and an override of another school under a student.
+TEST_F(CheckTest, ListsOrphansAndSchoolMismatchesAndRepairsOnlyTheOrphans)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QList<std::pair<const char *, const char *>> documents{
+        {"schools/ABC", R"({"name": "Alpha"})"},
+        {"schools/ABC/payment_plans/p1", R"({"schoolId": "ABC"})"},
+        {"students/s1", R"({"schoolId": "ABC", "status": "active"})"},
+        {"students/s1/transactions/t1", R"({"schoolId": "ABC", "amountPaid": 10})"},
+        {"students/s1/payment_overrides/student_override", R"({"schoolId": "XYZ"})"},
+        {"students/gone/transactions/t1", R"({"schoolId": "ABC", "amountPaid": 20})"},
+        {"galleries/gone/media/m1", R"({"url": "x"})"},
+        {"users/u1", R"({"role": "admin", "schoolPrefix": "ABC"})"},
+        {"users/u1/notifications/n1", R"({"schoolId": "ABC"})"},
+    };
+    for (const auto &[path, json] : documents)
+        ok({s("docs"), s("set"), s(path), s(json)});
+
+    const auto problems = [](const Result &result) {
+        std::map<QString, QString> out;
+        for (const QJsonObject &line : result.lines())
+            out[line.value(s("path")).toString()] = line.value(s("problem")).toString();
+        return out;
+    };
+    const std::map<QString, QString> expected{
+        {s("students/gone/transactions/t1"), s("orphan")},
+        {s("galleries/gone/media/m1"), s("orphan")},
+        {s("students/s1/payment_overrides/student_override"), s("schoolId mismatch")},
+    };
+
+    const Result checked = run(words({"check"}));
+    EXPECT_EQ(checked.exitCode, 1) << checked.err.toStdString();
+    EXPECT_EQ(problems(checked), expected);
+    EXPECT_TRUE(checked.err.contains(s("2 orphaned documents"))) << checked.err.toStdString();
+    EXPECT_EQ(run(words({"docs", "get", "students/gone/transactions/t1"})).exitCode, 0)
+        << "a check deletes nothing";
+
+    // The orphans are printed, then deleted; the mismatch is left for a person, so the run still fails.
+    const Result repaired = run(words({"check", "--repair"}));
+    EXPECT_EQ(repaired.exitCode, 1) << repaired.err.toStdString();
+    EXPECT_EQ(problems(repaired), expected);
+    EXPECT_TRUE(repaired.err.contains(s("Deleted 2 orphaned documents"))) << repaired.err.toStdString();
+    EXPECT_EQ(run(words({"docs", "get", "students/gone/transactions/t1"})).exitCode, 1);
+    EXPECT_EQ(run(words({"docs", "get", "galleries/gone/media/m1"})).exitCode, 1);
+    EXPECT_EQ(run(words({"docs", "get", "students/s1/payment_overrides/student_override"})).exitCode, 0);
+
+    ok(words({"docs", "update", "students/s1/payment_overrides/student_override"})
+       << s(R"({"schoolId": "ABC"})"));
+    const Result clean = ok(words({"check"}));
+    EXPECT_TRUE(clean.out.isEmpty()) << clean.out.toStdString();
+    EXPECT_EQ(ok(words({"docs", "count", "students/s1/transactions"})).out.trimmed(), s("1"));
+
+    EXPECT_EQ(run(words({"check", "--backend", "elsewhere"})).exitCode, 2);
+    EXPECT_EQ(run(words({"check", "extra"})).exitCode, 2);
+}

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AccountsCommand.h"
+#include "CheckCommand.h"
 #include "CommandError.h"
 #include "Console.h"
 #include "DocsCommand.h"
@@ -26,10 +27,11 @@ QString Commands::usage()
                "  %4\n"
                "  %5\n"
                "  %6\n"
-               "  %7\n")
+               "  %7\n"
+               "  %8\n")
         .arg(SeedDemoCommand::usage(), DocsCommand::usage(), TransferCommand::usage(),
              AccountsCommand::usage(), TasksCommand::usage(), VideoJobCommand::usage(),
-             MigrateCommand::usage());
+             MigrateCommand::usage(), CheckCommand::usage());
 }
 
 QCoro::Task<int> Commands::run(QStringList arguments)
@@ -60,6 +62,8 @@ QCoro::Task<int> Commands::run(QStringList arguments)
             co_return co_await VideoJobCommand::run(arguments);
         if (command == QStringLiteral("migrate"))
             co_return co_await MigrateCommand::run(arguments);
+        if (command == QStringLiteral("check"))
+            co_return co_await CheckCommand::run(arguments);
         if (command == QStringLiteral("tasks"))
             co_return co_await TasksCommand::runList(arguments);
         throw CommandError::usage(QStringLiteral("Unknown command \"%1\".\n%2").arg(command, usage()));

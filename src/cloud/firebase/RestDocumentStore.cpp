@@ -161,6 +161,26 @@ QCoro::Task<QuerySnapshot> RestDocumentStore::getQuery(Query query)
     co_return result;
 }
 
+QCoro::Task<QuerySnapshot> RestDocumentStore::getCollectionGroup(QString collectionId)
+{
+    if (collectionId.isEmpty() || collectionId.contains(QLatin1Char('/')))
+        throw CloudError::invalidArgument(QStringLiteral("\"%1\" is not a collection id.").arg(collectionId));
+    const ResourceNames names = m_names;
+    const QJsonObject from{{QStringLiteral("collectionId"), collectionId},
+                           {QStringLiteral("allDescendants"), true}};
+    const QJsonObject request{
+        {QStringLiteral("structuredQuery"), QJsonObject{{QStringLiteral("from"), QJsonArray{from}}}}};
+    const QByteArray body = co_await post(url({}, QLatin1StringView("runQuery")),
+                                          QJsonDocument(request).toJson(QJsonDocument::Compact));
+    QuerySnapshot result;
+    for (const QJsonValue &message : streamMessages(body)) {
+        const QJsonObject document = message.toObject().value(QStringLiteral("document")).toObject();
+        if (!document.isEmpty())
+            result.append(decodeDocument(document, names));
+    }
+    co_return result;
+}
+
 QCoro::Task<std::int64_t> RestDocumentStore::count(Query query)
 {
     query.validate();

@@ -54,6 +54,9 @@ public:
     QCoro::Task<DocumentSnapshot> getDocument(DocumentPath path) override;
     QCoro::Task<QuerySnapshot> getQuery(Query query) override;
     QCoro::Task<std::int64_t> count(Query query) override;
+    // Every document of every collection with this id, wherever it hangs (a collection group query,
+    // for administrative tools: it finds subcollection documents whose parent no longer exists).
+    QCoro::Task<QuerySnapshot> getCollectionGroup(QString collectionId);
     QCoro::Task<> commit(WriteBatch batch) override;
     // Each attempt is a server transaction (documents:beginTransaction, then documents:batchGet and
     // documents:commit with its id); ABORTED from a read or the commit starts another attempt,

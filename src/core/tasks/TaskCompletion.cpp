@@ -10,6 +10,22 @@ using cloud::Value;
 using cloud::ValueMap;
 namespace field = model::field;
 
+namespace {
+
+// A failure's text quotes what the task named, and a task can name anything: the text stored in
+// the task, and logged, stays short.
+QString bounded(QString text)
+{
+    constexpr qsizetype limit = 300;
+    if (text.size() > limit) {
+        text.truncate(limit);
+        text.append(QChar(0x2026));
+    }
+    return text;
+}
+
+} // namespace
+
 QCoro::Task<TaskOutcome> carryOutTask(std::shared_ptr<TaskExecutor::Services> services,
                                       cloud::DocumentSnapshot task)
 {
@@ -33,15 +49,16 @@ QCoro::Task<TaskOutcome> carryOutTask(std::shared_ptr<TaskExecutor::Services> se
         if (services->stopped)
             co_return TaskOutcome{};
         outcome.status = model::taskStatus::failed;
-        log::line(QStringLiteral("Task %1 failed: %2 (%3)").arg(taskPath, error.message(), error.code()));
-        failure.insert(field::error, error.message());
+        log::line(
+            QStringLiteral("Task %1 failed: %2 (%3)").arg(taskPath, bounded(error.message()), error.code()));
+        failure.insert(field::error, bounded(error.message()));
     } catch (const std::exception &error) {
         if (services->stopped)
             co_return TaskOutcome{};
         outcome.status = model::taskStatus::failed;
-        log::line(
-            QStringLiteral("Task %1 failed unexpectedly: %2").arg(taskPath, QString::fromUtf8(error.what())));
-        failure.insert(field::error, QString::fromUtf8(error.what()));
+        const QString text = bounded(QString::fromUtf8(error.what()));
+        log::line(QStringLiteral("Task %1 failed unexpectedly: %2").arg(taskPath, text));
+        failure.insert(field::error, text);
     }
     if (outcome.status == model::taskStatus::failed) {
         failure.insert(field::status, model::taskStatus::failed);

@@ -161,6 +161,32 @@ QCoro::Task<> undoSetDisabled(ServicesPtr s, QString uid, bool disabled)
     }
 }
 
+CloudError refused(const QString &message)
+{
+    return CloudError(cloud::ErrorCode::PermissionDenied, message);
+}
+
+// A school's task (class sync, clean-up) carries the uid of the administrator who asked for it;
+// the task goes ahead only when that account is an administrator of the task's school. Any uid can
+// be written into a task, so the profile decides, not the task.
+QCoro::Task<> requireSchoolAdministrator(ServicesPtr s, DocumentSnapshot task, QString schoolId)
+{
+    const Value requester = task.value(field::adminUid);
+    const QString uid = requester.isString() ? requester.toString().trimmed() : QString();
+    if (uid.isEmpty())
+        throw refused(QStringLiteral("Refused: the task names no administrator who asked for it."));
+    auto reading = getDocument(s, documentOf(collection::users, uid));
+    const DocumentSnapshot profile = co_await std::move(reading);
+    // The panel works on an administrator's schoolPrefix; a schoolId that says otherwise is no better.
+    const bool schoolAdmin =
+        profile.exists() && profile.value(field::role).toString() == role::admin &&
+        profile.value(field::schoolPrefix).toString() == schoolId &&
+        (!profile.data().contains(field::schoolId) || profile.value(field::schoolId).toString() == schoolId);
+    if (!schoolAdmin)
+        throw refused(
+            QStringLiteral("Refused: user %1 is not an administrator of school %2.").arg(uid, schoolId));
+}
+
 // The user a task names, checked against the school the request came from.
 QCoro::Task<DocumentSnapshot> schoolUser(ServicesPtr s, QString uid, QString schoolId)
 {
@@ -168,11 +194,9 @@ QCoro::Task<DocumentSnapshot> schoolUser(ServicesPtr s, QString uid, QString sch
     if (!profile.exists())
         throw CloudError::notFound(QStringLiteral("No user %1.").arg(uid));
     if (profile.value(field::role).toString() == role::superadmin)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("A super administrator cannot be changed by a task."));
+        throw refused(QStringLiteral("Refused: a super administrator cannot be changed by a task."));
     if (!schoolId.isEmpty() && profile.value(field::schoolId).toString() != schoolId)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("User %1 does not belong to school %2.").arg(uid, schoolId));
+        throw refused(QStringLiteral("Refused: user %1 does not belong to school %2.").arg(uid, schoolId));
     co_return profile;
 }
 
@@ -312,14 +336,12 @@ QCoro::Task<> deleteUser(ServicesPtr s, DocumentSnapshot task, ValueMap completi
     // Without a profile nothing shows which school an account belongs to: a school's task cannot
     // delete it.
     if (!profile.exists() && !schoolId.isEmpty())
-        throw CloudError(
-            cloud::ErrorCode::PermissionDenied,
-            QStringLiteral("User %1 has no profile; it does not belong to school %2.").arg(uid, schoolId));
+        throw refused(QStringLiteral("Refused: user %1 has no profile; it does not belong to school %2.")
+                          .arg(uid, schoolId));
     if (profile.exists()) {
         co_await schoolUser(s, uid, schoolId);
         if (!requiredRole.isEmpty() && profile.value(field::role).toString() != requiredRole)
-            throw CloudError::failedPrecondition(
-                QStringLiteral("User %1 is not a %2.").arg(uid, requiredRole));
+            throw refused(QStringLiteral("Refused: user %1 is not a %2.").arg(uid, requiredRole));
         // Nothing in the applications can give a school a new administrator afterwards.
         if (profile.value(field::role).toString() == role::admin) {
             const QString profileSchool = profile.value(field::schoolId).toString();
@@ -363,6 +385,28 @@ QCoro::Task<> deleteUser(ServicesPtr s, DocumentSnapshot task, ValueMap completi
     }
     if (account)
         co_await deleteAccountsAfterCommit(s, accountUids);
+}
+
+// A school administrator's deletion request names only the user: it removes teachers and nothing
+// else (no administrator, parent or operator, and no account without a profile, which no school owns).
+// Which school asked is not in the request; the security rules admit it only for a teacher of the
+// writer's own school.
+QCoro::Task<> deleteTeacher(ServicesPtr s, DocumentSnapshot task, ValueMap completion)
+{
+    const QString uid = requireString(task, field::userId);
+    auto reading = getDocument(s, documentOf(collection::users, uid));
+    const DocumentSnapshot profile = co_await std::move(reading);
+    if (!profile.exists())
+        throw refused(
+            QStringLiteral("Refused: user %1 has no profile; only teachers are removed this way.").arg(uid));
+    if (profile.value(field::role).toString() != role::teacher)
+        throw refused(QStringLiteral("Refused: user %1 is not a teacher; only teachers are removed this way.")
+                          .arg(uid));
+    const QString schoolId = profile.value(field::schoolId).toString();
+    if (!model::isValidSchoolId(schoolId))
+        throw refused(QStringLiteral("Refused: teacher %1 belongs to no school.").arg(uid));
+    auto deleting = deleteUser(s, std::move(task), std::move(completion), uid, schoolId, role::teacher);
+    co_await std::move(deleting);
 }
 
 QCoro::Task<> deleteSchool(ServicesPtr s, DocumentSnapshot task, ValueMap completion)
@@ -466,7 +510,7 @@ QCoro::Task<> resetPassword(ServicesPtr s, DocumentSnapshot task, ValueMap compl
     const QString password = temporaryPassword(*s);
     const DocumentSnapshot profile = co_await schoolUser(s, uid, schoolId);
     if (!requiredRole.isEmpty() && profile.value(field::role).toString() != requiredRole)
-        throw CloudError::failedPrecondition(QStringLiteral("User %1 is not a %2.").arg(uid, requiredRole));
+        throw refused(QStringLiteral("Refused: user %1 is not a %2.").arg(uid, requiredRole));
     // The old password is unknown, so this cannot be undone; it is the last step that can fail
     // before the task's own completion.
     co_await s->accounts.setPassword(uid, password);
@@ -492,13 +536,15 @@ QCoro::Task<> syncClassChat(ServicesPtr s, DocumentSnapshot task, ValueMap compl
     const QString classId = requireString(task, field::classId);
     const QString className = requireString(task, field::className);
     const QString schoolId = requireSchoolId(task);
+    auto checking = requireSchoolAdministrator(s, task, schoolId);
+    co_await std::move(checking);
     // The class, and so its room, must be the requesting school's own.
     const DocumentSnapshot schoolClass = co_await getDocument(s, documentOf(collection::classes, classId));
     if (!schoolClass.exists())
         throw CloudError::notFound(QStringLiteral("No class %1.").arg(classId));
     if (schoolClass.value(field::schoolId).toString() != schoolId)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("Class %1 does not belong to school %2.").arg(classId, schoolId));
+        throw refused(
+            QStringLiteral("Refused: class %1 does not belong to school %2.").arg(classId, schoolId));
 
     const Query schoolUsers = Query(top(collection::users)).where(field::schoolId, FilterOp::Equal, schoolId);
     QStringList members;
@@ -518,8 +564,7 @@ QCoro::Task<> syncClassChat(ServicesPtr s, DocumentSnapshot task, ValueMap compl
     const DocumentPath roomPath = documentOf(collection::chatRooms, classId);
     const DocumentSnapshot room = co_await getDocument(s, roomPath);
     if (room.exists() && room.value(field::schoolId).toString() != schoolId)
-        throw CloudError(cloud::ErrorCode::PermissionDenied,
-                         QStringLiteral("Chat room %1 belongs to another school.").arg(classId));
+        throw refused(QStringLiteral("Refused: chat room %1 belongs to another school.").arg(classId));
     ValueMap fields{{field::name, className},          {field::schoolId, schoolId},
                     {field::classId, classId},         {field::type, model::chatRoomType::classGroup},
                     {field::memberUids, memberValues}, {field::updatedAt, Value::serverTimestamp()}};
@@ -534,6 +579,8 @@ QCoro::Task<> syncClassChat(ServicesPtr s, DocumentSnapshot task, ValueMap compl
 QCoro::Task<> cleanupSchoolData(ServicesPtr s, DocumentSnapshot task, ValueMap completion)
 {
     const QString schoolId = requireSchoolId(task);
+    auto checking = requireSchoolAdministrator(s, task, schoolId);
+    co_await std::move(checking);
     WriteBatch batch;
     for (const QString &name : {collection::announcements, collection::homework})
         for (const DocumentSnapshot &document : co_await schoolDocuments(s, name, schoolId))
@@ -563,10 +610,8 @@ QCoro::Task<> TaskExecutor::execute(DocumentSnapshot task, ValueMap completion) 
     const QString collectionName = task.path().parent().toString();
     if (collectionName == collection::userCreationTasks)
         co_return co_await createUserFromTask(s, std::move(task), std::move(completion));
-    if (collectionName == collection::userDeletionTasks) {
-        const QString uid = requireString(task, field::userId);
-        co_return co_await deleteUser(s, std::move(task), std::move(completion), uid, QString(), QString());
-    }
+    if (collectionName == collection::userDeletionTasks)
+        co_return co_await deleteTeacher(s, std::move(task), std::move(completion));
     if (collectionName == collection::classSyncTasks)
         co_return co_await syncClassChat(s, std::move(task), std::move(completion));
     if (collectionName == collection::cleanupTasks)

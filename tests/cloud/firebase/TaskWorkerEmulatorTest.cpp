@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -334,6 +335,79 @@ TEST_F(TaskWorkerOnEmulators, AFailingTaskChangesNoDocument)
     EXPECT_EQ(documentCount(c::schools), 1);
 }
 
+// Requests that ask for more than their writer may have are refused by the worker itself, whatever
+// let them be written; each ends failed and changes nothing. The allowed forms still work.
+TEST_F(TaskWorkerOnEmulators, ForgedRequestsAreRefusedAndChangeNothing)
+{
+    const auto worker = this->worker(*admin, u"worker-a"_s);
+    const TaskRequest requests(admin->documents, temporaryPassword);
+    const auto person = [&](const QString &email, const QString &role, const QString &school) {
+        const QString uid = auth->createUser(email, u"first-pass-1"_s);
+        ValueMap profile{{f::email, email}, {f::role, role}};
+        if (!school.isEmpty()) {
+            profile.insert(f::schoolId, school);
+            profile.insert(f::schoolPrefix, school);
+        }
+        put(doc(c::users, uid), profile);
+        return uid;
+    };
+    put(doc(c::schools, u"ABC"_s), {{f::isActive, true}});
+    put(doc(c::schools, u"XYZ"_s), {{f::isActive, true}});
+    const QString ann = person(u"ann@abc.example"_s, m::role::admin, u"ABC"_s);
+    const QString bob = person(u"bob@abc.example"_s, m::role::admin, u"ABC"_s);
+    const QString tom = person(u"tom@abc.example"_s, m::role::teacher, u"ABC"_s);
+    const QString xena = person(u"xena@xyz.example"_s, m::role::admin, u"XYZ"_s);
+    const QString op = person(u"op@platform.example"_s, m::role::superadmin, QString());
+    const QString ghost = auth->createUser(u"ghost@abc.example"_s, u"first-pass-1"_s); // no profile
+    put(doc(c::classes, u"c1"_s), {{f::schoolId, u"ABC"_s}});
+    put(doc(c::classes, u"x1"_s), {{f::schoolId, u"XYZ"_s}});
+    put(doc(c::announcements, u"a1"_s), {{f::schoolId, u"ABC"_s}});
+    put(doc(c::students, u"s1"_s), {{f::schoolId, u"ABC"_s}});
+    const DocumentPath payment = doc(c::students, u"s1"_s).collection(c::transactions).document(u"t1"_s);
+    put(payment, {{f::schoolId, u"ABC"_s}});
+
+    const QList<std::pair<const char *, std::function<QCoro::Task<DocumentPath>()>>> forged{
+        {"deleting a co-administrator", [&] { return requests.deleteTeacher(bob); }},
+        {"deleting an account without a profile", [&] { return requests.deleteTeacher(ghost); }},
+        {"deleting the operator", [&] { return requests.deleteTeacher(op); }},
+        {"parent reset of a teacher", [&] { return requests.resetParentPassword(tom, u"ABC"_s); }},
+        {"class sync of another school's class",
+         [&] { return requests.syncClassChat(u"x1"_s, u"Mine"_s, ann, u"ABC"_s); }},
+        {"class sync in another school's name",
+         [&] { return requests.syncClassChat(u"c1"_s, u"Mine"_s, xena, u"ABC"_s); }},
+        {"cleanup in another school's name", [&] { return requests.cleanupSchoolData(u"ABC"_s, xena); }},
+        {"cleanup in a made-up name", [&] { return requests.cleanupSchoolData(u"ABC"_s, u"forged"_s); }},
+    };
+    for (const auto &[name, request] : forged) {
+        SCOPED_TRACE(name);
+        const DocumentPath task = await(request());
+        await(worker->waitUntilIdle());
+        const DocumentSnapshot done = get(task);
+        EXPECT_EQ(done.value(f::status).toString(), m::taskStatus::failed);
+        EXPECT_TRUE(done.value(f::error).toString().startsWith(u"Refused: "_s))
+            << outcome(done).toStdString();
+    }
+    EXPECT_EQ(documentCount(c::users), 5);
+    EXPECT_EQ(accountCount(), 6);
+    EXPECT_EQ(documentCount(c::chatRooms), 0);
+    EXPECT_TRUE(get(c::announcements, u"a1"_s).exists());
+    EXPECT_TRUE(get(payment).exists());
+    for (const QString &email :
+         {u"bob@abc.example"_s, u"ghost@abc.example"_s, u"op@platform.example"_s, u"tom@abc.example"_s})
+        EXPECT_EQ(signIn(email, u"first-pass-1"_s), QString()) << email.toStdString();
+
+    const auto run = [&](QCoro::Task<DocumentPath> &&request) {
+        const DocumentPath task = await(std::move(request));
+        await(worker->waitUntilIdle());
+        return outcome(get(task));
+    };
+    EXPECT_EQ(run(requests.syncClassChat(u"c1"_s, u"Class 1"_s, bob, u"ABC"_s)), m::taskStatus::done);
+    EXPECT_EQ(run(requests.cleanupSchoolData(u"ABC"_s, bob)), m::taskStatus::done);
+    EXPECT_FALSE(get(payment).exists());
+    EXPECT_EQ(run(requests.deleteTeacher(tom)), m::taskStatus::done);
+    EXPECT_FALSE(get(c::users, tom).exists());
+}
+
 // Each worker has its own connection, as two machines would.
 TEST_F(TaskWorkerOnEmulators, TwoWorkersCarryOutEachTaskOnce)
 {
@@ -537,4 +611,43 @@ TEST_F(TaskWorkerOnEmulators, OrvellactlRunsTheWorkerFromTheFirebaseSettings)
     settings.remove(u"ORVELLA_FIREBASE_AUTH_EMULATOR_HOST"_s);
     settings.remove(u"ORVELLA_FIREBASE_FIRESTORE_EMULATOR_HOST"_s);
     refused(u"ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST"_s, u"serviceAccountFile"_s);
+}
+
+// The check reads the project through a collection group query, which finds subcollection documents
+// whose parent is gone; --repair deletes them.
+TEST_F(TaskWorkerOnEmulators, OrvellactlCheckFindsAndRepairsOrphansInTheProject)
+{
+    QTemporaryDir folder;
+    put(doc(c::students, u"s1"_s), {{f::schoolId, u"ABC"_s}});
+    const DocumentPath kept = doc(c::students, u"s1"_s).collection(c::transactions).document(u"t1"_s);
+    const DocumentPath orphan = doc(c::students, u"gone"_s).collection(c::transactions).document(u"t1"_s);
+    const DocumentPath adopted = doc(c::students, u"s1"_s).collection(c::paymentOverrides).document(u"o"_s);
+    put(kept, {{f::schoolId, u"ABC"_s}});
+    put(orphan, {{f::schoolId, u"ABC"_s}});
+    put(adopted, {{f::schoolId, u"XYZ"_s}});
+    const QMap<QString, QString> settings{
+        {u"ORVELLA_FIREBASE_PROJECT_ID"_s, AuthEmulator::projectId()},
+        {u"ORVELLA_FIREBASE_STORAGE_BUCKET"_s, u"demo-orvella.appspot.com"_s},
+        {u"ORVELLA_FIREBASE_AUTH_EMULATOR_HOST"_s, auth->host()},
+        {u"ORVELLA_FIREBASE_FIRESTORE_EMULATOR_HOST"_s, firestore->baseUrl().mid(7)},
+        {u"ORVELLA_FIREBASE_STORAGE_EMULATOR_HOST"_s, u"127.0.0.1:9"_s},
+    };
+    const QStringList check{u"check"_s, u"--backend"_s, u"firebase"_s};
+
+    const CtlRun found = orvellactl(check, settings, folder.path());
+    EXPECT_EQ(found.exitCode, 1) << found.err.toStdString();
+    EXPECT_TRUE(found.out.contains(u"\"path\":\"%1\""_s.arg(orphan.toString()))) << found.out.toStdString();
+    EXPECT_TRUE(found.out.contains(u"\"path\":\"%1\""_s.arg(adopted.toString()))) << found.out.toStdString();
+    EXPECT_FALSE(found.out.contains(kept.toString())) << found.out.toStdString();
+    EXPECT_TRUE(get(orphan).exists());
+
+    const CtlRun repaired = orvellactl(check + QStringList{u"--repair"_s}, settings, folder.path());
+    EXPECT_EQ(repaired.exitCode, 1) << repaired.err.toStdString(); // the mismatch stays for a person
+    EXPECT_FALSE(get(orphan).exists());
+    EXPECT_TRUE(get(adopted).exists());
+    EXPECT_TRUE(get(kept).exists());
+
+    await(admin->documents.remove(adopted));
+    const CtlRun clean = orvellactl(check, settings, folder.path());
+    EXPECT_EQ(clean.exitCode, 0) << clean.err.toStdString() << clean.out.toStdString();
 }

@@ -372,6 +372,50 @@ TEST_F(StudentsPageTest, ArchiveKeepsTheClassAndUnarchiveAssignsANewOne)
     EXPECT_FALSE(restored.data().contains(model::field::archivedAt));
 }
 
+// A permanently deleted student takes its payments and override along: a later student with the same
+// id starts with nothing.
+TEST_F(StudentsPageTest, PermanentDeletionLeavesNothingOfTheStudentBehind)
+{
+    m_editMode.setEditMode(true);
+    addStudents(QStringLiteral("c1"), 2, model::studentStatus::archived);
+    const QString id = QStringLiteral("c1-archived-0000");
+    const cloud::DocumentPath student =
+        cloud::CollectionPath::parse(model::collection::students).document(id);
+    const cloud::Value school(QStringLiteral("SCH"));
+    for (const QString &other : {id, QStringLiteral("c1-archived-0001")}) {
+        const cloud::DocumentPath path =
+            cloud::CollectionPath::parse(model::collection::students).document(other);
+        for (const char *payment : {"t1", "t2", "t3"})
+            await(store().set(
+                path.collection(model::collection::transactions).document(QString::fromUtf8(payment)),
+                {{model::field::schoolId, school}, {model::field::amountPaid, cloud::Value(10)}}));
+        await(store().set(
+            path.collection(model::collection::paymentOverrides).document(model::studentOverrideDocumentId),
+            {{model::field::schoolId, school}}));
+    }
+    students::StudentsPage *page = openPage();
+
+    ui::ConfirmationDialog::answerNextWith(true);
+    page->deleteStudent(model::Student::fromSnapshot(document(model::collection::students, id)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return lastMessage() == QStringLiteral("Archived student \"Student 0000\" permanently deleted.");
+        },
+        3000));
+    settle(page);
+    EXPECT_FALSE(document(model::collection::students, id).exists());
+    for (const QString &sub : {model::collection::transactions, model::collection::paymentOverrides}) {
+        EXPECT_TRUE(await(store().getQuery(cloud::Query(student.collection(sub)))).isEmpty())
+            << qPrintable(sub);
+        EXPECT_FALSE(
+            await(store().getQuery(cloud::Query(cloud::CollectionPath::parse(model::collection::students)
+                                                    .document(QStringLiteral("c1-archived-0001"))
+                                                    .collection(sub))))
+                .isEmpty());
+    }
+    EXPECT_EQ(page->list(students::StudentsPage::ArchivedTab)->rowCount(), 1);
+}
+
 TEST_F(StudentsPageTest, RegenerationUnlinksEveryParentInOneTransactionAndAvoidsTakenCodes)
 {
     m_editMode.setEditMode(true);

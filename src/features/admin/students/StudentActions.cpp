@@ -7,6 +7,7 @@
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
+#include "core/model/DocumentTree.h"
 #include "core/paging/PagedQuery.h"
 #include "core/state/SchoolDataService.h"
 #include "ui/ConfirmationDialog.h"
@@ -279,7 +280,9 @@ QCoro::Task<> StudentsPage::remove(model::Student student)
 {
     const core::async::Guard guard(this);
     const QString name = nameOf(student);
-    auto deleting = m_scope.app.store->remove(studentsPath().document(student.id));
+    // Payments and overrides go with the student: a later student with the same id must not inherit them.
+    auto deleting = model::deleteWithSubcollections(*m_scope.app.store, studentsPath().document(student.id),
+                                                    m_schoolId.value_or(QString()));
     auto writing = write(std::move(deleting), m_texts->text(texts::errorDeleting).arg(m_texts->isolate(name)),
                          QStringLiteral("Archived student '%1' PERMANENTLY DELETED successfully.").arg(name));
     if (!co_await std::move(writing) || !guard)
