@@ -167,6 +167,8 @@ std::vector<Row> schoolsRows()
 {
     return {
         get("OperatorReadsAnySchool", "super", "schools/BBB"_q, Allowed),
+        // The console checks that a new school's id is free.
+        get("OperatorGetsMissingSchool", "super", "schools/NEW"_q, NotFound),
         list("OperatorListsSchools", "super", "schools"_q, {}, Allowed),
         write("OperatorWritesSchool", "super", update("schools/AAA"_q, field("isActive"_q, boolean(false))),
               Refused),
