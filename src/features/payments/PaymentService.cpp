@@ -65,6 +65,14 @@ cloud::DocumentPath privatePlanPath(const QString &studentId)
         .document(model::studentOverrideDocumentId);
 }
 
+// Only what the school recorded: a student id re-created in another school must not count
+// (or, with the security rules, even reach) what was left under it.
+cloud::Query transactionsOf(const QString &school, const QString &studentId)
+{
+    return cloud::Query(studentPath(studentId).collection(collection::transactions))
+        .where(field::schoolId, cloud::FilterOp::Equal, school);
+}
+
 QList<PaymentPlan> readPlans(const cloud::QuerySnapshot &documents, const QDateTime &now)
 {
     QList<PaymentPlan> plans;
@@ -155,8 +163,8 @@ QCoro::Task<std::optional<PaymentPlan>> getPlanForClass(Handles h, QString class
 QCoro::Task<QList<PaymentTransaction>> fetchTransactions(Handles h, QString studentId)
 {
     try {
-        const cloud::QuerySnapshot documents = co_await h.store->getQuery(
-            cloud::Query(studentPath(studentId).collection(collection::transactions)));
+        const cloud::Query query = transactionsOf(requireSchool(h, noSchool), studentId);
+        const cloud::QuerySnapshot documents = co_await h.store->getQuery(query);
         QList<PaymentTransaction> transactions;
         for (const cloud::DocumentSnapshot &document : documents)
             transactions.append(PaymentTransaction::fromSnapshot(document));
@@ -184,12 +192,15 @@ cloud::Query classesOf(const QString &school)
         .orderBy(field::name);
 }
 
-cloud::Query remindersOf(const QString &parentUid, const QString &studentId)
+// Only the school's own reminders: the parent's notifications hold other writers' too, and the
+// security rules let an administrator list only what carries their school's id.
+cloud::Query remindersOf(const QString &school, const QString &parentUid, const QString &studentId)
 {
     return cloud::Query(cloud::DocumentPath::fromSegments({collection::users, parentUid})
                             .collection(collection::notifications))
         .where(field::type, cloud::FilterOp::Equal, QStringLiteral("payment_reminder"))
-        .where(field::studentId, cloud::FilterOp::Equal, studentId);
+        .where(field::studentId, cloud::FilterOp::Equal, studentId)
+        .where(field::schoolId, cloud::FilterOp::Equal, school);
 }
 
 QCoro::Task<QList<PaymentStudent>> fetchStudentsOfClass(Handles h, QString classId)
@@ -394,6 +405,7 @@ QCoro::Task<int> sendOverdueReminders(Handles h, QList<PaymentReportRow> rows)
 
 QCoro::Task<> clearPaymentReminders(Handles h, QString studentId)
 {
+    const QString school = requireSchool(h, noSchool);
     const cloud::DocumentSnapshot student = co_await h.store->getDocument(studentPath(studentId));
     if (!student.exists())
         co_return;
@@ -404,7 +416,7 @@ QCoro::Task<> clearPaymentReminders(Handles h, QString studentId)
         if (!parent.isString() || parent.toString().isEmpty())
             continue;
         const QString parentUid = parent.toString();
-        const cloud::Query query = remindersOf(parentUid, studentId);
+        const cloud::Query query = remindersOf(school, parentUid, studentId);
         const cloud::QuerySnapshot reminders = co_await h.store->getQuery(query);
         if (reminders.isEmpty())
             continue;

@@ -1,91 +1,61 @@
 // The security rules (firestore.rules) on the official Firestore emulator: one table of allowed and
 // refused reads and writes per collection, for a token of every role in two active schools, one
-// deactivated school, an account without a profile and nobody signed in.
+// deactivated school, an account without a profile and nobody signed in. The application's own
+// requests, made by its own code, are in ApplicationRequestsTest.cpp.
 
+#include "RulesPlatform.h"
 #include "support/FirestoreEmulator.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <memory>
 #include <utility>
 #include <vector>
 
-namespace orvella::test {
+namespace orvella::test::rules {
 namespace {
 
-const QString ProjectId = QStringLiteral("demo-rules");
+// ---- The table ----------------------------------------------------------------------------------
 
-// ---- Firestore's REST values ------------------------------------------------------------------
+enum class Op { Get, List, Commit };
 
-QJsonValue str(const QString &text)
+// NotFound: allowed, and the document does not exist. Empty: a list allowed that finds nothing.
+enum Expect { Refused, Allowed, NotFound, Empty };
+
+struct Row {
+    const char *name;
+    const char *who; // a uid, or "" for nobody signed in
+    Op op;
+    QString path;      // Get: a document; List: a collection (its parent's path first)
+    QString school;    // List: the schoolId filter, none when empty
+    QJsonArray writes; // Commit
+    Expect expect;
+};
+
+void PrintTo(const Row &row, std::ostream *os)
 {
-    return QJsonObject{{QStringLiteral("stringValue"), text}};
+    *os << row.name;
 }
 
-QJsonValue boolean(bool value)
+Row get(const char *name, const char *who, const QString &path, Expect expect)
 {
-    return QJsonObject{{QStringLiteral("booleanValue"), value}};
+    return {name, who, Op::Get, path, {}, {}, expect};
 }
 
-QJsonValue strings(const QStringList &texts)
+Row list(const char *name, const char *who, const QString &collection, const QString &school, Expect expect)
 {
-    QJsonArray values;
-    for (const QString &text : texts)
-        values.append(str(text));
-    return QJsonObject{{QStringLiteral("arrayValue"), QJsonObject{{QStringLiteral("values"), values}}}};
+    return {name, who, Op::List, collection, school, {}, expect};
 }
 
-using Fields = QJsonObject;
-
-QString documentName(const QString &path)
+Row commit(const char *name, const char *who, QJsonArray writes, Expect expect)
 {
-    return QStringLiteral("projects/%1/databases/(default)/documents/%2").arg(ProjectId, path);
+    return {name, who, Op::Commit, {}, {}, std::move(writes), expect};
 }
 
-QJsonObject setWrite(const QString &path, const Fields &fields)
+Row write(const char *name, const char *who, const QJsonObject &one, Expect expect)
 {
-    return {{QStringLiteral("update"),
-             QJsonObject{{QStringLiteral("name"), documentName(path)}, {QStringLiteral("fields"), fields}}}};
-}
-
-// A new document (refused by the store when it exists).
-QJsonObject create(const QString &path, const Fields &fields)
-{
-    QJsonObject write = setWrite(path, fields);
-    write.insert(QStringLiteral("currentDocument"), QJsonObject{{QStringLiteral("exists"), false}});
-    return write;
-}
-
-// A task request as the application adds it: its fields and a server-time createdAt.
-QJsonObject task(const QString &path, const Fields &fields)
-{
-    QJsonObject write = create(path, fields);
-    write.insert(
-        QStringLiteral("updateTransforms"),
-        QJsonArray{QJsonObject{{QStringLiteral("fieldPath"), QStringLiteral("createdAt")},
-                               {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}}});
-    return write;
-}
-
-// Changes only the given fields of an existing document.
-QJsonObject update(const QString &path, const Fields &fields)
-{
-    QJsonObject write = setWrite(path, fields);
-    write.insert(QStringLiteral("updateMask"),
-                 QJsonObject{{QStringLiteral("fieldPaths"), QJsonArray::fromStringList(fields.keys())}});
-    write.insert(QStringLiteral("currentDocument"), QJsonObject{{QStringLiteral("exists"), true}});
-    return write;
-}
-
-QJsonObject remove(const QString &path)
-{
-    return {{QStringLiteral("delete"), documentName(path)}};
+    return commit(name, who, QJsonArray{one}, expect);
 }
 
 // A parent linking to a student: the proof of the access code beside the student's new parent,
@@ -104,156 +74,6 @@ QJsonArray link(const QString &parentUid, const QString &studentId, const QStrin
     return {create(QStringLiteral("users/%1/linked_students/%2").arg(parentUid, studentId),
                    {{QStringLiteral("accessCode"), str(code)}}),
             addParent};
-}
-
-// ---- Unsigned ID tokens, as the Auth emulator issues them ---------------------------------------
-
-QByteArray base64Url(const QJsonObject &object)
-{
-    return QJsonDocument(object)
-        .toJson(QJsonDocument::Compact)
-        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
-
-QByteArray idToken(const QString &uid)
-{
-    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("none")},
-                             {QStringLiteral("typ"), QStringLiteral("JWT")}};
-    const qint64 issuedAt = 1'700'000'000;
-    const QJsonObject claims{
-        {QStringLiteral("iss"), QString(QStringLiteral("https://securetoken.google.com/") + ProjectId)},
-        {QStringLiteral("aud"), ProjectId},
-        {QStringLiteral("sub"), uid},
-        {QStringLiteral("user_id"), uid},
-        {QStringLiteral("iat"), issuedAt},
-        {QStringLiteral("auth_time"), issuedAt},
-        {QStringLiteral("exp"), qint64(4'000'000'000)}};
-    return base64Url(header) + '.' + base64Url(claims) + '.';
-}
-
-// ---- The seeded platform ------------------------------------------------------------------------
-
-// AAA and BBB are active, CCC is deactivated. Families: parentA is linked to stuA1, parentA2 to
-// stuA2; stuA3 is unlinked (access code CODE3).
-QJsonArray seed()
-{
-    const auto user = [](const QString &uid, const QString &role, const QString &school) {
-        Fields fields{{QStringLiteral("role"), str(role)}, {QStringLiteral("fullName"), str(uid)}};
-        if (!school.isEmpty()) {
-            fields.insert(QStringLiteral("schoolId"), str(school));
-            fields.insert(QStringLiteral("schoolPrefix"), str(school));
-        }
-        return setWrite(QStringLiteral("users/") + uid, fields);
-    };
-    const auto owned = [](const QString &path, const QString &school, Fields fields = {}) {
-        fields.insert(QStringLiteral("schoolId"), str(school));
-        fields.insert(QStringLiteral("name"), str(path));
-        return setWrite(path, fields);
-    };
-    const auto student = [](const QString &id, const QString &school, const QStringList &parents,
-                            const QString &code) {
-        return setWrite(QStringLiteral("students/") + id,
-                        {{QStringLiteral("schoolId"), str(school)},
-                         {QStringLiteral("studentName"), str(id)},
-                         {QStringLiteral("status"), str(QStringLiteral("active"))},
-                         {QStringLiteral("studentAccessCode"), str(code)},
-                         {QStringLiteral("linkedParentUids"), strings(parents)}});
-    };
-    const auto school = [](const QString &id, bool active) {
-        return setWrite(QStringLiteral("schools/") + id,
-                        {{QStringLiteral("name"), str(id)}, {QStringLiteral("isActive"), boolean(active)}});
-    };
-    const QString A = QStringLiteral("AAA"), B = QStringLiteral("BBB"), C = QStringLiteral("CCC");
-    return {
-        school(A, true),
-        school(B, true),
-        school(C, false),
-        user(QStringLiteral("super"), QStringLiteral("superadmin"), {}),
-        user(QStringLiteral("adminA"), QStringLiteral("admin"), A),
-        user(QStringLiteral("adminB"), QStringLiteral("admin"), B),
-        user(QStringLiteral("adminC"), QStringLiteral("admin"), C),
-        user(QStringLiteral("teacherA"), QStringLiteral("teacher"), A),
-        user(QStringLiteral("teacherB"), QStringLiteral("teacher"), B),
-        user(QStringLiteral("parentA"), QStringLiteral("parent"), A),
-        user(QStringLiteral("parentA2"), QStringLiteral("parent"), A),
-        owned(QStringLiteral("users/parentA/notifications/nA"), A,
-              {{QStringLiteral("isRead"), boolean(false)}}),
-        setWrite(QStringLiteral("users/parentA/linked_students/stuA1"),
-                 {{QStringLiteral("accessCode"), str(QStringLiteral("CODE1"))}}),
-        owned(QStringLiteral("schools/AAA/payment_plans/planA"), A),
-        owned(QStringLiteral("schools/BBB/payment_plans/planB"), B),
-        owned(QStringLiteral("school_settings/AAA"), A),
-        owned(QStringLiteral("school_settings/BBB"), B),
-        student(QStringLiteral("stuA1"), A, {QStringLiteral("parentA")}, QStringLiteral("CODE1")),
-        student(QStringLiteral("stuA2"), A, {QStringLiteral("parentA2")}, QStringLiteral("CODE2")),
-        student(QStringLiteral("stuA3"), A, {}, QStringLiteral("CODE3")),
-        student(QStringLiteral("stuB1"), B, {}, QStringLiteral("CODEB")),
-        student(QStringLiteral("stuC1"), C, {}, QStringLiteral("CODEC")),
-        owned(QStringLiteral("students/stuA1/transactions/tA"), A),
-        owned(QStringLiteral("students/stuB1/transactions/tB"), B),
-        owned(QStringLiteral("students/stuB1/payment_overrides/student_override"), B),
-        owned(QStringLiteral("classes/clsA"), A),
-        owned(QStringLiteral("classes/clsB"), B),
-        owned(QStringLiteral("classes/clsC"), C),
-        owned(QStringLiteral("subjects/subA"), A),
-        owned(QStringLiteral("subjects/subB"), B),
-        owned(QStringLiteral("galleries/galA"), A),
-        owned(QStringLiteral("galleries/galB"), B),
-        owned(QStringLiteral("galleries/galB/media/mB"), B),
-        owned(QStringLiteral("admin_tasks/old"), A),
-    };
-}
-
-// ---- The table ----------------------------------------------------------------------------------
-
-enum class Op { Get, List, Commit };
-
-struct Row {
-    const char *name;
-    const char *who; // a uid, or "" for nobody signed in
-    Op op;
-    QString path;      // Get: a document; List: a collection (its parent's path first)
-    QString school;    // List: the schoolId filter, none when empty
-    QJsonArray writes; // Commit
-    bool allowed;
-};
-
-void PrintTo(const Row &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-Row get(const char *name, const char *who, const QString &path, bool allowed)
-{
-    return {name, who, Op::Get, path, {}, {}, allowed};
-}
-
-Row list(const char *name, const char *who, const QString &collection, const QString &school, bool allowed)
-{
-    return {name, who, Op::List, collection, school, {}, allowed};
-}
-
-Row commit(const char *name, const char *who, QJsonArray writes, bool allowed)
-{
-    return {name, who, Op::Commit, {}, {}, std::move(writes), allowed};
-}
-
-Row write(const char *name, const char *who, const QJsonObject &one, bool allowed)
-{
-    return commit(name, who, QJsonArray{one}, allowed);
-}
-
-constexpr bool Allowed = true;
-constexpr bool Refused = false;
-
-QString operator""_q(const char *text, std::size_t size)
-{
-    return QString::fromUtf8(text, qsizetype(size));
-}
-
-Fields field(const QString &name, const QJsonValue &value)
-{
-    return {{name, value}};
 }
 
 std::vector<Row> usersRows()
@@ -301,6 +121,11 @@ std::vector<Row> usersRows()
         write("ParentRaisesOwnRole", "parentA", update("users/parentA"_q, field("role"_q, str("admin"_q))),
               Refused),
         get("OperatorReadsAnyProfile", "super", "users/adminB"_q, Allowed),
+        get("NoProfileGetsOwnMissingProfile", "stranger", "users/stranger"_q, NotFound),
+        get("AdminGetsMissingAccount", "adminA", "users/gone"_q, NotFound),
+        get("TeacherGetsMissingAccount", "teacherA", "users/gone"_q, Refused),
+        get("DisabledAdminGetsMissingAccount", "adminC", "users/gone"_q, Refused),
+        get("SignedOutGetsMissingAccount", "", "users/gone"_q, Refused),
         list("OperatorListsEveryone", "super", "users"_q, {}, Allowed),
         write("OperatorChangesRole", "super", update("users/adminA"_q, field("role"_q, str("teacher"_q))),
               Refused),
@@ -313,6 +138,17 @@ std::vector<Row> usersRows()
         write("ParentRewritesNotification", "parentA",
               update("users/parentA/notifications/nA"_q, field("body"_q, str("x"_q))), Refused),
         get("OtherParentReadsNotification", "parentA2", "users/parentA/notifications/nA"_q, Refused),
+        list("AdminListsOwnSchoolsReminders", "adminA", "users/parentA/notifications"_q, "AAA"_q, Allowed),
+        list("AdminListsAllOfAParentsNotifications", "adminA", "users/parentA/notifications"_q, {}, Refused),
+        list("AdminListsOtherSchoolsReminders", "adminA", "users/parentA/notifications"_q, "BBB"_q, Refused),
+        get("AdminReadsOtherSchoolsReminder", "adminA", "users/parentA/notifications/nOther"_q, Refused),
+        write("AdminDeletesOtherSchoolsReminder", "adminA", remove("users/parentA/notifications/nOther"_q),
+              Refused),
+        get("AdminGetsMissingNotification", "adminA", "users/parentA/notifications/gone"_q, NotFound),
+        get("OtherSchoolGetsMissingNotification", "adminB", "users/parentA/notifications/gone"_q, Refused),
+        get("OperatorReadsNotification", "super", "users/parentA/notifications/nA"_q, Allowed),
+        list("OperatorListsNotifications", "super", "users/parentA/notifications"_q, {}, Allowed),
+        get("OperatorReadsLink", "super", "users/parentA/linked_students/stuA1"_q, Allowed),
         write("AdminDeletesOwnParentsNotification", "adminA", remove("users/parentA/notifications/nA"_q),
               Allowed),
         write("AdminWritesOwnParentsNotification", "adminA",
@@ -331,6 +167,8 @@ std::vector<Row> schoolsRows()
 {
     return {
         get("OperatorReadsAnySchool", "super", "schools/BBB"_q, Allowed),
+        // The console checks that a new school's id is free.
+        get("OperatorGetsMissingSchool", "super", "schools/NEW"_q, NotFound),
         list("OperatorListsSchools", "super", "schools"_q, {}, Allowed),
         write("OperatorWritesSchool", "super", update("schools/AAA"_q, field("isActive"_q, boolean(false))),
               Refused),
@@ -344,16 +182,29 @@ std::vector<Row> schoolsRows()
         get("SignedOutReadsSchool", "", "schools/AAA"_q, Refused),
         get("AdminReadsOwnPlan", "adminA", "schools/AAA/payment_plans/planA"_q, Allowed),
         list("AdminListsOwnPlans", "adminA", "schools/AAA/payment_plans"_q, "AAA"_q, Allowed),
-        write("AdminCreatesOwnPlan", "adminA",
-              create("schools/AAA/payment_plans/p2"_q, field("schoolId"_q, str("AAA"_q))), Allowed),
+        list("AdminListsOwnPlansUnfiltered", "adminA", "schools/AAA/payment_plans"_q, {}, Allowed),
+        get("AdminGetsMissingPlan", "adminA", "schools/AAA/payment_plans/gone"_q, NotFound),
+        get("OtherSchoolGetsMissingPlan", "adminB", "schools/AAA/payment_plans/gone"_q, Refused),
+        list("TeacherListsPlans", "teacherA", "schools/AAA/payment_plans"_q, {}, Refused),
+        write("AdminCreatesOwnPlan", "adminA", create("schools/AAA/payment_plans/p2"_q, planFields("AAA"_q)),
+              Allowed),
         write("AdminEditsOwnPlan", "adminA",
               update("schools/AAA/payment_plans/planA"_q, field("planName"_q, str("x"_q))), Allowed),
         get("AdminReadsOtherSchoolsPlan", "adminA", "schools/BBB/payment_plans/planB"_q, Refused),
         list("AdminListsOtherSchoolsPlans", "adminA", "schools/BBB/payment_plans"_q, "BBB"_q, Refused),
+        list("AdminListsOtherSchoolsPlansUnfiltered", "adminA", "schools/BBB/payment_plans"_q, {}, Refused),
         write("AdminCreatesPlanInOtherSchool", "adminA",
-              create("schools/BBB/payment_plans/p2"_q, field("schoolId"_q, str("BBB"_q))), Refused),
+              create("schools/BBB/payment_plans/p2"_q, planFields("BBB"_q)), Refused),
         write("AdminCreatesOwnPlanUnderOtherSchool", "adminA",
-              create("schools/BBB/payment_plans/p2"_q, field("schoolId"_q, str("AAA"_q))), Refused),
+              create("schools/BBB/payment_plans/p2"_q, planFields("AAA"_q)), Refused),
+        write("AdminCreatesPlanWithoutSchool", "adminA",
+              create("schools/AAA/payment_plans/p2"_q,
+                     [] {
+                         Fields plan = planFields("AAA"_q);
+                         plan.remove("schoolId"_q);
+                         return plan;
+                     }()),
+              Refused),
         write("AdminDeletesOtherSchoolsPlan", "adminA", remove("schools/BBB/payment_plans/planB"_q), Refused),
         get("ParentReadsPlan", "parentA", "schools/AAA/payment_plans/planA"_q, Refused),
         get("OperatorReadsPlan", "super", "schools/BBB/payment_plans/planB"_q, Allowed),
@@ -367,6 +218,17 @@ std::vector<Row> schoolsRows()
               update("school_settings/BBB"_q, field("aboutSchoolText"_q, str("hi"_q))), Refused),
         write("AdminCreatesOtherSchoolsSettings", "adminA",
               create("school_settings/DDD"_q, field("schoolId"_q, str("AAA"_q))), Refused),
+        get("AdminGetsOwnMissingSettings", "adminE", "school_settings/EEE"_q, NotFound),
+        get("OtherSchoolGetsMissingSettings", "adminA", "school_settings/EEE"_q, Refused),
+        // The chat controls' merge creates the document of a school that has none yet.
+        write("AdminMergesChatControlsIntoNewSettings", "adminE",
+              merge("school_settings/EEE"_q,
+                    {{"schoolId"_q, str("EEE"_q)}, {"isScheduledChatLockEnabled"_q, boolean(true)}}),
+              Allowed),
+        write("AdminMergesSettingsWithoutSchool", "adminE",
+              merge("school_settings/EEE"_q, field("isScheduledChatLockEnabled"_q, boolean(true))), Refused),
+        write("AdminMergesOwnSchoolIntoOtherSettings", "adminA",
+              merge("school_settings/EEE"_q, field("schoolId"_q, str("AAA"_q))), Refused),
         get("TeacherReadsOwnSettings", "teacherA", "school_settings/AAA"_q, Allowed),
         get("ParentReadsOwnSettings", "parentA", "school_settings/AAA"_q, Allowed),
         write("TeacherEditsSettings", "teacherA",
@@ -376,6 +238,19 @@ std::vector<Row> schoolsRows()
               update("school_settings/BBB"_q, field("aboutSchoolText"_q, str("hi"_q))), Refused),
         get("SignedOutReadsSettings", "", "school_settings/AAA"_q, Refused),
     };
+}
+
+// A payment as the record dialog writes it.
+Fields payment(const QString &school, const QJsonValue &amount = number(250),
+               const QString &currency = "IQD"_q)
+{
+    return {{"amountPaid"_q, amount},
+            {"currency"_q, str(currency)},
+            {"paymentDate"_q, timestamp("2026-02-01T09:00:00Z"_q)},
+            {"installmentDueDate"_q, timestamp("2026-02-01T00:00:00Z"_q)},
+            {"notes"_q, str({})},
+            {"recordedBy"_q, str("adminA"_q)},
+            {"schoolId"_q, str(school)}};
 }
 
 std::vector<Row> studentsRows()
@@ -403,11 +278,15 @@ std::vector<Row> studentsRows()
         write("AdminDeletesOtherSchoolsStudent", "adminA", remove("students/stuB1"_q), Refused),
         get("AdminReadsOwnTransaction", "adminA", "students/stuA1/transactions/tA"_q, Allowed),
         write("AdminRecordsOwnTransaction", "adminA",
-              create("students/stuA1/transactions/t2"_q, field("schoolId"_q, str("AAA"_q))), Allowed),
+              create("students/stuA1/transactions/t2"_q, payment("AAA"_q)), Allowed),
+        list("AdminListsOwnTransactions", "adminA", "students/stuA1/transactions"_q, "AAA"_q, Allowed),
+        list("AdminListsTransactionsUnfiltered", "adminA", "students/stuA1/transactions"_q, {}, Refused),
         get("AdminReadsOtherSchoolsTransaction", "adminA", "students/stuB1/transactions/tB"_q, Refused),
         list("AdminListsOtherSchoolsTransactions", "adminA", "students/stuB1/transactions"_q, {}, Refused),
         write("AdminRecordsOtherSchoolsTransaction", "adminA",
-              create("students/stuB1/transactions/t2"_q, field("schoolId"_q, str("AAA"_q))), Refused),
+              create("students/stuB1/transactions/t2"_q, payment("AAA"_q)), Refused),
+        write("AdminRecordsTransactionForOtherSchool", "adminA",
+              create("students/stuA1/transactions/t2"_q, payment("BBB"_q)), Refused),
         get("AdminReadsOtherSchoolsOverride", "adminA", "students/stuB1/payment_overrides/student_override"_q,
             Refused),
         write(
@@ -449,6 +328,36 @@ std::vector<Row> studentsRows()
         write("ParentAddsSelfWithoutProof", "parentA2",
               update("students/stuA3"_q, field("linkedParentUids"_q, strings({"parentA2"_q}))), Refused),
         get("DisabledAdminReadsOwnStudent", "adminC", "students/stuC1"_q, Refused),
+        // A student deleted meanwhile: reminders skip it.
+        get("AdminGetsMissingStudent", "adminA", "students/gone"_q, NotFound),
+        get("TeacherGetsMissingStudent", "teacherA", "students/gone"_q, NotFound),
+        get("ParentGetsMissingStudent", "parentA", "students/gone"_q, Refused),
+        get("DisabledAdminGetsMissingStudent", "adminC", "students/gone"_q, Refused),
+        get("SignedOutGetsMissingStudent", "", "students/gone"_q, Refused),
+        get("AdminGetsMissingPrivatePlan", "adminA", "students/stuA2/payment_overrides/student_override"_q,
+            NotFound),
+        get("OtherSchoolGetsMissingPrivatePlan", "adminB",
+            "students/stuA2/payment_overrides/student_override"_q, Refused),
+        get("AdminGetsMissingStudentsPrivatePlan", "adminA",
+            "students/gone/payment_overrides/student_override"_q, Refused),
+        // `adopted` re-uses the id of a student another school deleted: what that school left is
+        // not the new owner's.
+        get("AdminReadsAdoptedTransaction", "adminA", "students/adopted/transactions/tLeft"_q, Refused),
+        list("AdminListsAdoptedTransactions", "adminA", "students/adopted/transactions"_q, "AAA"_q, Empty),
+        list("AdminListsAdoptedTransactionsUnfiltered", "adminA", "students/adopted/transactions"_q, {},
+             Refused),
+        list("AdminListsAdoptedTransactionsAsOtherSchool", "adminA", "students/adopted/transactions"_q,
+             "BBB"_q, Refused),
+        write("AdminDeletesAdoptedTransaction", "adminA", remove("students/adopted/transactions/tLeft"_q),
+              Refused),
+        get("AdminReadsAdoptedPrivatePlan", "adminA", "students/adopted/payment_overrides/student_override"_q,
+            Refused),
+        write("AdminReplacesAdoptedPrivatePlan", "adminA",
+              setWrite("students/adopted/payment_overrides/student_override"_q, planFields("AAA"_q)),
+              Refused),
+        write("AdminGivesOwnStudentPrivatePlan", "adminA",
+              setWrite("students/stuA2/payment_overrides/student_override"_q, planFields("AAA"_q)), Allowed),
+        get("FormerSchoolReadsLeftovers", "adminB", "students/adopted/transactions/tLeft"_q, Refused),
         get("SignedOutReadsStudent", "", "students/stuA1"_q, Refused),
         list("SignedOutListsStudents", "", "students"_q, "AAA"_q, Refused),
     };
@@ -488,6 +397,10 @@ std::vector<Row> schoolCollectionsRows()
         write("OperatorRenamesClass", "super", update("classes/clsB"_q, field("name"_q, str("x"_q))),
               Refused),
         get("DisabledAdminReadsOwnClass", "adminC", "classes/clsC"_q, Refused),
+        get("AdminGetsMissingClass", "adminA", "classes/gone"_q, NotFound),
+        get("TeacherGetsMissingSubject", "teacherA", "subjects/gone"_q, NotFound),
+        get("ParentGetsMissingClass", "parentA", "classes/gone"_q, Refused),
+        get("DisabledAdminGetsMissingClass", "adminC", "classes/gone"_q, Refused),
         get("SignedOutReadsClass", "", "classes/clsA"_q, Refused),
         get("AdminReadsOwnAlbum", "adminA", "galleries/galA"_q, Allowed),
         write("AdminAddsToOwnAlbum", "adminA", create("galleries/galA/media/m2"_q, owned("AAA"_q)), Allowed),
@@ -497,6 +410,19 @@ std::vector<Row> schoolCollectionsRows()
               Refused),
         write("AdminUpdatesOtherSchoolsMedia", "adminA",
               update("galleries/galB/media/mB"_q, field("status"_q, str("error"_q))), Refused),
+        write("AdminUpdatesOwnMedia", "adminA",
+              update("galleries/galA/media/mA"_q, field("status"_q, str("error"_q))), Allowed),
+        list("AdminListsOwnMedia", "adminA", "galleries/galA/media"_q, "AAA"_q, Allowed),
+        get("AdminGetsMissingMedia", "adminA", "galleries/galA/media/gone"_q, NotFound),
+        get("OtherSchoolGetsMissingMedia", "adminB", "galleries/galA/media/gone"_q, Refused),
+        get("AdminReadsAdoptedMedia", "adminA", "galleries/galAdopted/media/mLeft"_q, Refused),
+        list("AdminListsAdoptedMedia", "adminA", "galleries/galAdopted/media"_q, "AAA"_q, Empty),
+        list("AdminListsAdoptedMediaUnfiltered", "adminA", "galleries/galAdopted/media"_q, {}, Refused),
+        list("AdminListsAdoptedMediaAsOtherSchool", "adminA", "galleries/galAdopted/media"_q, "BBB"_q,
+             Refused),
+        write("AdminUpdatesAdoptedMedia", "adminA",
+              update("galleries/galAdopted/media/mLeft"_q, field("status"_q, str("error"_q))), Refused),
+        write("AdminDeletesAdoptedMedia", "adminA", remove("galleries/galAdopted/media/mLeft"_q), Refused),
     };
 }
 
@@ -523,9 +449,10 @@ std::vector<Row> taskRows()
         return Fields{
             {"adminUid"_q, str(admin)}, {"schoolId"_q, str(school)}, {"status"_q, str("pending"_q)}};
     };
-    const auto classSync = [&](const QString &admin, const QString &school) {
+    const auto classSync = [&](const QString &admin, const QString &school,
+                               const QString &classId = "clsA"_q) {
         Fields fields = schoolTask(admin, school);
-        fields.insert("classId"_q, str("clsA"_q));
+        fields.insert("classId"_q, str(classId));
         fields.insert("className"_q, str("1A"_q));
         return fields;
     };
@@ -547,6 +474,14 @@ std::vector<Row> taskRows()
               task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "adminB"_q, "AAA"_q)), Refused),
         write("AdminTasksOtherSchool", "adminA",
               task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "adminB"_q, "BBB"_q)), Refused),
+        write("AdminResetsOwnTeacherAsParent", "adminA",
+              task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "teacherA"_q, "AAA"_q)), Refused),
+        write("AdminDeletesCoAdministratorAsParent", "adminA",
+              task("admin_tasks/t"_q, adminTask("deleteParentAccount"_q, "adminA2"_q, "AAA"_q)), Refused),
+        write("AdminResetsOtherSchoolsParent", "adminA",
+              task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "parentB"_q, "AAA"_q)), Refused),
+        write("AdminResetsAccountWithoutProfile", "adminA",
+              task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "stranger"_q, "AAA"_q)), Refused),
         write("AdminRequestsOperatorTaskType", "adminA",
               task("admin_tasks/t"_q, adminTask("deleteUserAccount"_q, "parentA"_q, "AAA"_q)), Refused),
         write("AdminUpdatesTask", "adminA", update("admin_tasks/old"_q, field("status"_q, str("done"_q))),
@@ -562,12 +497,35 @@ std::vector<Row> taskRows()
               task("user_deletion_tasks/t"_q, field("userId"_q, str("teacherA"_q))), Allowed),
         write("AdminDeletesOtherSchoolsTeacher", "adminA",
               task("user_deletion_tasks/t"_q, field("userId"_q, str("teacherB"_q))), Refused),
+        write("AdminDeletesCoAdministrator", "adminA",
+              task("user_deletion_tasks/t"_q, field("userId"_q, str("adminA2"_q))), Refused),
+        write("AdminDeletesSelf", "adminA",
+              task("user_deletion_tasks/t"_q, field("userId"_q, str("adminA"_q))), Refused),
+        write("AdminDeletesOperator", "adminA",
+              task("user_deletion_tasks/t"_q, field("userId"_q, str("super"_q))), Refused),
+        write("AdminDeletesAccountWithoutProfile", "adminA",
+              task("user_deletion_tasks/t"_q, field("userId"_q, str("stranger"_q))), Refused),
+        write("AdminDeletesOwnParentAsTeacher", "adminA",
+              task("user_deletion_tasks/t"_q, field("userId"_q, str("parentA"_q))), Refused),
+        // A "/" in the id would make the rules read another document than the profile.
+        write("AdminDeletesThroughAPath", "adminA",
+              task("user_deletion_tasks/t"_q, field("userId"_q, str("parentA/notifications/nA"_q))), Refused),
         write("AdminSyncsOwnClass", "adminA", task("class_sync_tasks/t"_q, classSync("adminA"_q, "AAA"_q)),
               Allowed),
         write("AdminSyncsOtherSchoolsClass", "adminA",
               task("class_sync_tasks/t"_q, classSync("adminA"_q, "BBB"_q)), Refused),
         write("AdminSyncsAsOtherAdmin", "adminA",
               task("class_sync_tasks/t"_q, classSync("adminB"_q, "AAA"_q)), Refused),
+        write("AdminSyncsOtherSchoolsClassAsOwn", "adminA",
+              task("class_sync_tasks/t"_q, classSync("adminA"_q, "AAA"_q, "clsB"_q)), Refused),
+        write("AdminSyncsMissingClass", "adminA",
+              task("class_sync_tasks/t"_q, classSync("adminA"_q, "AAA"_q, "gone"_q)), Refused),
+        write("AdminSyncsAsCoAdministrator", "adminA",
+              task("class_sync_tasks/t"_q, classSync("adminA2"_q, "AAA"_q)), Refused),
+        write("AdminCleansAsCoAdministrator", "adminA",
+              task("cleanup_tasks/t"_q, schoolTask("adminA2"_q, "AAA"_q)), Refused),
+        write("AdminCleansAsOperator", "adminA", task("cleanup_tasks/t"_q, schoolTask("super"_q, "AAA"_q)),
+              Refused),
         write("AdminCleansOwnSchool", "adminA", task("cleanup_tasks/t"_q, schoolTask("adminA"_q, "AAA"_q)),
               Allowed),
         write("AdminCleansOtherSchool", "adminA", task("cleanup_tasks/t"_q, schoolTask("adminA"_q, "BBB"_q)),
@@ -585,87 +543,87 @@ std::vector<Row> taskRows()
     };
 }
 
-// ---- Running a row ------------------------------------------------------------------------------
-
-struct Reply {
-    int status = 0;
-    QByteArray body;
-};
-
-Reply send(const QByteArray &verb, const QString &url, const char *who, const QJsonObject &body)
+// Amounts are positive numbers a double keeps exactly; plans hold numbers; currencies are the two
+// the plan editor offers.
+std::vector<Row> moneyRows()
 {
-    static QNetworkAccessManager network;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(30'000);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (who == nullptr)
-        request.setRawHeader("Authorization", "Bearer owner");
-    else if (*who != '\0')
-        request.setRawHeader("Authorization", "Bearer " + idToken(QString::fromUtf8(who)));
-    const QByteArray payload =
-        body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, payload));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    const auto pay = [](const QJsonValue &amount, const QString &currency = "IQD"_q) {
+        return create("students/stuA1/transactions/t2"_q, payment("AAA"_q, amount, currency));
+    };
+    const auto plan = [](const std::function<void(Fields &)> &change, int installments = 2) {
+        Fields fields = planFields("AAA"_q, installments);
+        change(fields);
+        return create("schools/AAA/payment_plans/p2"_q, fields);
+    };
+    const auto withInstallmentAmount = [](qsizetype index, const QJsonValue &amount) {
+        return [index, amount](Fields &fields) {
+            QJsonArray rows = fields.value("installments"_q)["arrayValue"_q]["values"_q].toArray();
+            QJsonObject row = rows.at(index)["mapValue"_q]["fields"_q].toObject();
+            row.insert("amount"_q, amount);
+            rows[index] = map(row);
+            fields.insert("installments"_q, array(rows));
+        };
+    };
+    const auto set = [](const QString &name, const QJsonValue &value) {
+        return [name, value](Fields &fields) { fields.insert(name, value); };
+    };
+    const double twoTo53 = 9007199254740992.0;
+    return {
+        write("PaymentOfAWholeAmount", "adminA", pay(integer(250'000)), Allowed),
+        write("PaymentWithAFraction", "adminA", pay(number(12.5)), Allowed),
+        write("PaymentOfTwoTo53", "adminA", pay(number(twoTo53)), Allowed),
+        write("PaymentAboveTwoTo53", "adminA", pay(number(twoTo53 * 2)), Refused),
+        write("PaymentOfZero", "adminA", pay(number(0)), Refused),
+        write("NegativePayment", "adminA", pay(number(-5)), Refused),
+        write("PaymentAsText", "adminA", pay(str("250"_q)), Refused),
+        write("PaymentOfNaN", "adminA", pay(number(std::nan(""))), Refused),
+        write("PaymentOfInfinity", "adminA", pay(number(HUGE_VAL)), Refused),
+        write("PaymentInUnknownCurrency", "adminA", pay(number(250), "EUR"_q), Refused),
+        write("PaymentEditedToText", "adminA",
+              update("students/stuA1/transactions/tA"_q, field("amountPaid"_q, str("300"_q))), Refused),
+        write("PlanOfSixtyInstallments", "adminA", plan([](Fields &) {}, 60), Allowed),
+        write("PlanOfSixtyOneInstallments", "adminA", plan([](Fields &) {}, 61), Refused),
+        write("PlanWithTextTotal", "adminA", plan(set("totalAmount"_q, str("200"_q))), Refused),
+        write("PlanWithNegativeTotal", "adminA", plan(set("totalAmount"_q, number(-1))), Refused),
+        write("PlanInUnknownCurrency", "adminA", plan(set("currency"_q, str("EUR"_q))), Refused),
+        write("PlanWithTextInstallment", "adminA", plan(withInstallmentAmount(1, str("100"_q))), Refused),
+        write("PlanWithTextLastOfSixty", "adminA", plan(withInstallmentAmount(59, str("1"_q)), 60), Refused),
+        write("PlanWithTextSeventhOfSeven", "adminA", plan(withInstallmentAmount(6, str("1"_q)), 7), Refused),
+        write("PlanWithNaNInstallment", "adminA", plan(withInstallmentAmount(0, number(std::nan("")))),
+              Refused),
+        write("PlanWithInstallmentWithoutAmount", "adminA", plan([](Fields &fields) {
+                  fields.insert("installments"_q,
+                                array({map({{"dueDate"_q, timestamp("2026-01-01T00:00:00Z"_q)}})}));
+              }),
+              Refused),
+        write("PlanWithTextInstallmentsList", "adminA", plan(set("installments"_q, str("none"_q))), Refused),
+        write(
+            "PrivatePlanWithTextInstallment", "adminA",
+            [&] {
+                Fields fields = planFields("AAA"_q);
+                withInstallmentAmount(0, str("x"_q))(fields);
+                return setWrite("students/stuA2/payment_overrides/student_override"_q, fields);
+            }(),
+            Refused),
+        write("PlanEditedToUnknownCurrency", "adminA",
+              update("schools/AAA/payment_plans/planA"_q, field("currency"_q, str("EUR"_q))), Refused),
+    };
 }
 
-// One emulator with the rules for the whole run, started before the first row and stopped while
-// the application object still lives.
-class RulesEmulator : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!FirestoreEmulator::isInstalled())
-            return;
-        auto emulator = std::make_unique<FirestoreEmulator>();
-        emulator->setRulesFile(QStringLiteral(ORVELLA_FIRESTORE_RULES));
-        try {
-            emulator->start();
-        } catch (const std::exception &error) {
-            failure = error.what();
-            return;
-        }
-        std::cout << "[ emulator ] answering with the rules on " << emulator->baseUrl().toStdString()
-                  << " after " << emulator->startupTime().count() << " ms" << std::endl;
-        instance = std::move(emulator);
-    }
-
-    void TearDown() override { instance.reset(); }
-
-    static inline std::unique_ptr<FirestoreEmulator> instance;
-    static inline std::string failure;
-    // Whether a write may have run since the platform was last seeded.
-    static inline bool dirty = true;
-};
-
-[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new RulesEmulator);
+// ---- Running a row ------------------------------------------------------------------------------
 
 class SecurityRulesTest : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
-        if (!RulesEmulator::failure.empty())
-            FAIL() << RulesEmulator::failure;
-        if (!RulesEmulator::instance)
+        if (!failure().empty())
+            FAIL() << failure();
+        if (!emulator())
             GTEST_SKIP() << "The Firestore emulator is not installed ("
                          << FirestoreEmulator::defaultExecutable().toStdString()
                          << "): the security rules' cases skipped.";
         // Every row starts from the same platform; only writes can have changed it.
-        if (RulesEmulator::dirty) {
-            ASSERT_NO_THROW(RulesEmulator::instance->wipe(ProjectId));
-            const Reply seeded = send("POST", documentsUrl() + QStringLiteral(":commit"), nullptr,
-                                      QJsonObject{{QStringLiteral("writes"), seed()}});
-            ASSERT_EQ(seeded.status, 200) << seeded.body.toStdString();
-        }
-        RulesEmulator::dirty = GetParam().op == Op::Commit;
-    }
-
-    static QString documentsUrl()
-    {
-        return RulesEmulator::instance->baseUrl() + QStringLiteral("/v1/") + documentName({}).chopped(1);
+        reseed(GetParam().op == Op::Commit);
     }
 
     static Reply run(const Row &row)
@@ -701,15 +659,27 @@ TEST_P(SecurityRulesTest, AllowsOrRefuses)
 {
     const Row &row = GetParam();
     const Reply reply = run(row);
-    if (row.allowed) {
-        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    const std::string body = reply.body.toStdString();
+    switch (row.expect) {
+    case Allowed:
+        EXPECT_EQ(reply.status, 200) << body;
         if (row.op == Op::Get) {
-            EXPECT_TRUE(reply.body.contains("\"fields\""))
-                << "no document read: " << reply.body.toStdString();
+            EXPECT_TRUE(reply.body.contains("\"fields\"")) << "no document read: " << body;
         }
-    } else {
-        EXPECT_EQ(reply.status, 403) << reply.body.toStdString();
-        EXPECT_TRUE(reply.body.contains("PERMISSION_DENIED")) << reply.body.toStdString();
+        break;
+    case NotFound:
+        // Not PERMISSION_DENIED: code that skips what is missing relies on it.
+        EXPECT_EQ(reply.status, 404) << body;
+        EXPECT_TRUE(reply.body.contains("NOT_FOUND")) << body;
+        break;
+    case Empty:
+        EXPECT_EQ(reply.status, 200) << body;
+        EXPECT_FALSE(reply.body.contains("\"document\"")) << "documents found: " << body;
+        break;
+    case Refused:
+        EXPECT_EQ(reply.status, 403) << body;
+        EXPECT_TRUE(reply.body.contains("PERMISSION_DENIED")) << body;
+        break;
     }
 }
 
@@ -724,6 +694,7 @@ INSTANTIATE_TEST_SUITE_P(Students, SecurityRulesTest, ::testing::ValuesIn(studen
 INSTANTIATE_TEST_SUITE_P(SchoolCollections, SecurityRulesTest, ::testing::ValuesIn(schoolCollectionsRows()),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(Tasks, SecurityRulesTest, ::testing::ValuesIn(taskRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Money, SecurityRulesTest, ::testing::ValuesIn(moneyRows()), rowName);
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::rules

@@ -524,6 +524,7 @@ TEST_F(SettingsPageTest, TheChatLockIsSavedAndTheUserHolderFollowsIt)
     EXPECT_EQ(stored.value(field::chatDisableTime), cloud::Value(QStringLiteral("22:00")));
     EXPECT_EQ(stored.value(field::chatEnableTime), cloud::Value(QStringLiteral("07:00")));
     EXPECT_EQ(stored.value(field::aboutSchoolText), cloud::Value(QStringLiteral("Kept")));
+    EXPECT_EQ(stored.value(field::schoolId), cloud::Value(school)) << "the merge marks the school";
     EXPECT_EQ(statusText(chat->status()), QString::fromUtf8(texts::chatSaved.en));
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("chatTimes"))->isVisible());
 

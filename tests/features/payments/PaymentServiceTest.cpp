@@ -84,14 +84,16 @@ protected:
                      {field::linkedParentUids, linked}});
     }
 
-    void addTransaction(const QString &studentId, double amount, const Value &dueDate)
+    void addTransaction(const QString &studentId, double amount, const Value &dueDate,
+                        const QString &school = QStringLiteral("SCH"))
     {
         await(store().add(
             cloud::CollectionPath::parse(QStringLiteral("students/%1/transactions").arg(studentId)),
             {{field::amountPaid, amount},
              {field::currency, QStringLiteral("IQD")},
              {field::paymentDate, at(2026, 10, 1)},
-             {field::installmentDueDate, dueDate}}));
+             {field::installmentDueDate, dueDate},
+             {field::schoolId, school}}));
     }
 
     static ValueMap installment(double amount, const Value &dueDate)
@@ -113,6 +115,8 @@ TEST_F(PaymentServiceTest, PlanResolutionPrefersThePrivatePlanThenTheFirstClassP
     setDocument(QStringLiteral("students/s2/payment_overrides"), model::studentOverrideDocumentId,
                 planFields(QStringLiteral("Private"), 400, {}));
     addTransaction(QStringLiteral("s1"), 300, at(2026, 10, 1));
+    // Left under the same student id by another school: never this school's payment.
+    addTransaction(QStringLiteral("s1"), 50, at(2026, 10, 1), QStringLiteral("OTH"));
 
     const PaymentService payments = service();
     const StudentPaymentDetails classPlan = await(payments.getStudentPaymentDetails(
@@ -166,14 +170,18 @@ TEST_F(PaymentServiceTest, RecordingAPaymentStoresItAndClearsOnlyThatStudentsRem
 {
     addStudent(QStringLiteral("s1"), QStringLiteral("Aram"), QStringLiteral("C1"),
                {QStringLiteral("mum"), QStringLiteral("dad")});
-    const auto remind = [&](const QString &parent, const QString &student, const QString &type) {
+    const auto remind = [&](const QString &parent, const QString &student, const QString &type,
+                            const QString &school = QStringLiteral("SCH")) {
         await(store().add(cloud::CollectionPath::parse(QStringLiteral("users/%1/notifications").arg(parent)),
-                          {{field::type, type}, {field::studentId, student}}));
+                          {{field::type, type}, {field::studentId, student}, {field::schoolId, school}}));
     };
     remind(QStringLiteral("mum"), QStringLiteral("s1"), QStringLiteral("payment_reminder"));
     remind(QStringLiteral("dad"), QStringLiteral("s1"), QStringLiteral("payment_reminder"));
     remind(QStringLiteral("mum"), QStringLiteral("s2"), QStringLiteral("payment_reminder"));
     remind(QStringLiteral("mum"), QStringLiteral("s1"), QStringLiteral("announcement"));
+    // Another school's reminder is not this administrator's to delete.
+    remind(QStringLiteral("mum"), QStringLiteral("s1"), QStringLiteral("payment_reminder"),
+           QStringLiteral("OTH"));
 
     const QDateTime due(QDate(2026, 10, 1), QTime(0, 0));
     const QDateTime paidOn(QDate(2026, 12, 15), QTime(9, 0));
@@ -199,7 +207,12 @@ TEST_F(PaymentServiceTest, RecordingAPaymentStoresItAndClearsOnlyThatStudentsRem
         left.append(n.value(field::studentId).toString() + QLatin1Char('/') +
                     n.value(field::type).toString());
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("s1/announcement"), QStringLiteral("s2/payment_reminder")}));
+    EXPECT_EQ(left, (QStringList{QStringLiteral("s1/announcement"), QStringLiteral("s1/payment_reminder"),
+                                 QStringLiteral("s2/payment_reminder")}));
+    for (const cloud::DocumentSnapshot &n : all(QStringLiteral("users/mum/notifications")))
+        if (n.value(field::studentId) == Value(QStringLiteral("s1")) &&
+            n.value(field::type) == Value(QStringLiteral("payment_reminder")))
+            EXPECT_EQ(n.value(field::schoolId), Value(QStringLiteral("OTH")));
 }
 
 TEST_F(PaymentServiceTest, RemindersGoToEveryLinkedParentInOneBatch)

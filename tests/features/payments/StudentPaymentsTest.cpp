@@ -360,10 +360,11 @@ TEST_F(StudentPaymentsTest, AFailedReadShowsTheErrorAndAMissingPlanIsNoPlan)
 
 TEST_F(StudentPaymentsTest, APaymentCompletingAnInstallmentTurnsItPaidOnceAndClearsTheReminders)
 {
-    await(store().set(
-        cloud::DocumentPath::fromSegments(
-            {collection::users, QStringLiteral("parent1"), collection::notifications, QStringLiteral("n1")}),
-        {{field::type, QStringLiteral("payment_reminder")}, {field::studentId, QStringLiteral("s1")}}));
+    await(store().set(cloud::DocumentPath::fromSegments({collection::users, QStringLiteral("parent1"),
+                                                         collection::notifications, QStringLiteral("n1")}),
+                      {{field::type, QStringLiteral("payment_reminder")},
+                       {field::studentId, QStringLiteral("s1")},
+                       {field::schoolId, QStringLiteral("SCH")}}));
     openView();
     ASSERT_TRUE(showStudent(QStringLiteral("s1")));
     RecordPaymentDialog *dialog = openRecordDialog(2);

@@ -205,7 +205,7 @@ QCoro::Task<> ChatControlsSection::save()
     try {
         auto writing = m_scope.app.store->set(
             cloud::CollectionPath::parse(model::collection::schoolSettings).document(schoolId),
-            chatFields(m_lockEnabled, m_disableTime, m_enableTime, m_scope.app.clock->now()), true);
+            chatFields(schoolId, m_lockEnabled, m_disableTime, m_enableTime, m_scope.app.clock->now()), true);
         co_await std::move(writing);
     } catch (...) {
         failure = core::async::describe(std::current_exception());

@@ -131,10 +131,11 @@ cloud::ValueMap aboutFields(const QString &schoolId, const QString &text, const 
             {field::updatedAt, now}};
 }
 
-cloud::ValueMap chatFields(bool lockEnabled, const QTime &disableTime, const QTime &enableTime,
-                           const cloud::Timestamp &now)
+cloud::ValueMap chatFields(const QString &schoolId, bool lockEnabled, const QTime &disableTime,
+                           const QTime &enableTime, const cloud::Timestamp &now)
 {
-    return {{field::isScheduledChatLockEnabled, lockEnabled},
+    return {{field::schoolId, schoolId},
+            {field::isScheduledChatLockEnabled, lockEnabled},
             {field::chatDisableTime, storedTime(disableTime)},
             {field::chatEnableTime, storedTime(enableTime)},
             {field::updatedAt, now}};

@@ -56,10 +56,11 @@ struct SchoolSettings {
 QString storedTime(const QTime &time);
 
 // The fields of "Save Info" and of the chat controls' save, for merging writes that leave each
-// other's fields alone.
+// other's fields alone. Both carry the school's id, so that the first of them to create the
+// document leaves it marked with its school (the security rules require it).
 cloud::ValueMap aboutFields(const QString &schoolId, const QString &text, const QList<PhotoEntry> &photos,
                             const cloud::Timestamp &now);
-cloud::ValueMap chatFields(bool lockEnabled, const QTime &disableTime, const QTime &enableTime,
-                           const cloud::Timestamp &now);
+cloud::ValueMap chatFields(const QString &schoolId, bool lockEnabled, const QTime &disableTime,
+                           const QTime &enableTime, const cloud::Timestamp &now);
 
 } // namespace orvella::features::admin::settings
