@@ -201,6 +201,7 @@ QJsonArray seed()
         owned(QStringLiteral("galleries/galB"), B),
         owned(QStringLiteral("galleries/galB/media/mB"), B),
         owned(QStringLiteral("admin_tasks/old"), A),
+        owned(QStringLiteral("super_admin_tasks/sent"), A),
     };
 }
 
@@ -537,6 +538,8 @@ std::vector<Row> taskRows()
         write("OperatorWritesAdminTask", "super",
               task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "parentA"_q, "AAA"_q)), Refused),
         get("OperatorReadsTask", "super", "admin_tasks/old"_q, Refused),
+        get("OperatorFollowsItsRequest", "super", "super_admin_tasks/sent"_q, Allowed),
+        get("AdminReadsOperatorRequest", "adminA", "super_admin_tasks/sent"_q, Refused),
         write("AdminRequestsSuperAdminTask", "adminA",
               task("super_admin_tasks/t"_q, superTask("activateSchool"_q)), Refused),
         write("AdminResetsOwnParent", "adminA",
