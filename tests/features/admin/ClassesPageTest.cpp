@@ -586,8 +586,12 @@ TEST_F(ClassesPageTest, AFailedDeletionIsToldEvenAfterThePageWasLeftAndTheItemSt
         ASSERT_NE(item, nullptr);
         m_store->refuseWritesTo = c.collection;
         m_store->holdWrites = true;
+        const int writesBefore = m_store->writes.value(c.collection);
         ui::ConfirmationDialog::answerNextWith(true);
         press(item, button);
+        // Confirmed and under way before the page goes.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_store->writes.value(c.collection) > writesBefore; }, 3000));
         if (c.leave)
             delete page;
         m_store->holdWrites = false;

@@ -81,6 +81,7 @@ public:
     using ForwardingDocumentStore::ForwardingDocumentStore;
     bool hold = false;
     bool refuse = false;
+    int writes = 0; // reached the store
 
     QCoro::Task<> commit(cloud::WriteBatch batch) override
     {
@@ -101,6 +102,7 @@ public:
 private:
     QCoro::Task<> answer()
     {
+        ++writes;
         while (hold) {
             auto pause = QCoro::sleepFor(5ms);
             co_await std::move(pause);
@@ -436,10 +438,13 @@ TEST_F(StudentsPageTest, AFailedArchiveOrDeletionIsToldEvenAfterThePageWasLeftAn
         refusing.refuse = true;
         ui::ConfirmationDialog::answerNextWith(true);
         const model::Student student = model::Student::fromSnapshot(before);
+        const int writesBefore = refusing.writes;
         if (c.deletion)
             page->deleteStudent(student);
         else
             page->archiveStudent(student);
+        // Confirmed and under way before the page goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusing.writes > writesBefore; }, 3000));
         if (c.leave)
             delete page;
         refusing.hold = false;
