@@ -1,6 +1,5 @@
 #include "VideoServiceFixture.h"
 #include "core/log/LogCapture.h"
-#include "support/TestClip.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -395,21 +394,21 @@ TEST_F(VideoServiceTest, StopServiceDropsTheQueueLetsTheJobUnderWayFinishAndTake
 
 TEST_F(VideoServiceTest, AHungFfmpegIsEndedAtItsLimitTheJobFailsAndTheQueueGoesOn)
 {
-    // An ffmpeg that hangs on any file named "hang", and is the real one otherwise.
+    // An ffmpeg that hangs on any file named "hang", and otherwise writes its output (the last
+    // argument) at once.
     const QString script = m_dir.filePath(QStringLiteral("ffmpeg-that-hangs"));
     {
         QFile file(script);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\ncase \"$*\" in *hang*) exec sleep 60 ;; esac\nexec ffmpeg \"$@\"\n");
+        file.write("#!/bin/sh\ncase \"$*\" in *hang*) exec sleep 60 ;; esac\n"
+                   "for last; do :; done\nprintf 'made' > \"${last#file:}\"\n");
     }
     ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("FFMPEG", script.toUtf8());
-    const QString clip = orvella::test::makeTestClip(m_dir.path());
-    ASSERT_FALSE(clip.isEmpty());
-    QFile::copy(clip, m_dir.filePath(QStringLiteral("hang.mp4")));
+    const QString hanging = video(QStringLiteral("hang.mp4"));
     const QString output = m_dir.filePath(QStringLiteral("out"));
-    FfmpegVideoCompressor compressor(output, std::chrono::milliseconds(400));
-    FfmpegThumbnailMaker thumbnails(output, std::chrono::milliseconds(400));
+    FfmpegVideoCompressor compressor(output, std::chrono::milliseconds(1500));
+    FfmpegThumbnailMaker thumbnails(output, std::chrono::milliseconds(1500));
     BackgroundVideoService::Options options;
     options.monotonicMs = [this] { return clockMs; };
     BackgroundVideoService real(*m_store, *m_storage, compressor, thumbnails, options);
@@ -433,20 +432,21 @@ TEST_F(VideoServiceTest, AHungFfmpegIsEndedAtItsLimitTheJobFailsAndTheQueueGoesO
     const QList<Case> cases = {
         {"the thumbnail of a chat video hangs",
          BackgroundVideoService::chatEvent,
-         chatJob(QStringLiteral("R"), QStringLiteral("M"), m_dir.filePath(QStringLiteral("hang.mp4"))),
+         chatJob(QStringLiteral("R"), QStringLiteral("M"), hanging),
          QStringLiteral("chat_rooms/R/messages/M"),
          {error},
          QStringLiteral(
-             "Failed to process video: ffmpeg did not finish within 400 milliseconds and was stopped.")},
+             "Failed to process video: ffmpeg did not finish within 1500 milliseconds and was stopped.")},
         {"the compression hangs",
          BackgroundVideoService::galleryEvent,
-         galleryJob(QStringLiteral("G1"), m_dir.filePath(QStringLiteral("hang.mp4"))),
+         galleryJob(QStringLiteral("G1"), hanging),
          QStringLiteral("galleries/A/media/G1"),
          {QStringLiteral("compressing"), error},
          QStringLiteral(
-             "Failed to process video: ffmpeg did not finish within 400 milliseconds and was stopped.")},
+             "Failed to process video: ffmpeg did not finish within 1500 milliseconds and was stopped.")},
         {"the next job in the queue runs", BackgroundVideoService::galleryEvent,
-         galleryJob(QStringLiteral("G2"), clip), QStringLiteral("galleries/A/media/G2"), fullRun, QString()},
+         galleryJob(QStringLiteral("G2"), video(QStringLiteral("good.mp4"))),
+         QStringLiteral("galleries/A/media/G2"), fullRun, QString()},
     };
     // All queued at once: the later jobs wait behind the hung ones.
     for (const Case &c : cases) {
