@@ -17,6 +17,8 @@ Chip::Chip(const QString &text, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_label->setObjectName(QStringLiteral("chipLabel"));
+    // Chips show stored names: markup in one is text, never a picture or a link.
+    m_label->setTextFormat(Qt::PlainText);
     m_delete->setObjectName(QStringLiteral("chipDeleteButton"));
     m_delete->setIcon(Icons::icon(IconName::Close, Theme::onSurfaceVariant));
     m_delete->setIconSize(QSize(16, 16));

@@ -23,12 +23,19 @@ std::pair<QDate, QDate> &offeredRange()
     return range;
 }
 
+QDate &offeredInitial()
+{
+    static QDate initial;
+    return initial;
+}
+
 } // namespace
 
 std::optional<QDate> DatePicker::pick(QWidget *parent, const QDate &initial, const QDate &first,
                                       const QDate &last, const QLocale &locale)
 {
     offeredRange() = {first, last};
+    offeredInitial() = initial;
     if (!preparedAnswers().empty()) {
         const std::optional<QDate> answer = preparedAnswers().front();
         preparedAnswers().pop_front();
@@ -72,6 +79,11 @@ void DatePicker::clearPreparedAnswers()
 std::pair<QDate, QDate> DatePicker::lastRange()
 {
     return offeredRange();
+}
+
+QDate DatePicker::lastInitial()
+{
+    return offeredInitial();
 }
 
 } // namespace orvella::ui

@@ -19,10 +19,12 @@ public:
 
     // Tests: the next pick() shows nothing and answers `date` (nullopt: cancelled), after
     // checking that it lies in the offered range (a date outside it answers nullopt). Answers
-    // queue up when called several times. lastRange() tells which range the last pick offered.
+    // queue up when called several times. lastRange() tells which range the last pick offered,
+    // lastInitial() the day it started at.
     static void answerNextWith(std::optional<QDate> date);
     static void clearPreparedAnswers();
     static std::pair<QDate, QDate> lastRange();
+    static QDate lastInitial();
 
 private:
     DatePicker() = delete;

@@ -38,7 +38,21 @@ QString reserveOutput(const QString &folder, const QString &pattern)
     return file.fileName();
 }
 
-QCoro::Task<> runFfmpeg(QStringList arguments)
+// "20 minutes", "1 minute", "2 seconds": how long a limit is, for its message.
+QString describeLimit(std::chrono::milliseconds limit)
+{
+    const auto count = [](qint64 n, const char *unit) {
+        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit),
+                                                    n == 1 ? QString() : QStringLiteral("s"));
+    };
+    if (limit >= std::chrono::minutes(1) && limit % std::chrono::minutes(1) == std::chrono::milliseconds(0))
+        return count(std::chrono::duration_cast<std::chrono::minutes>(limit).count(), "minute");
+    if (limit % std::chrono::seconds(1) == std::chrono::milliseconds(0))
+        return count(std::chrono::duration_cast<std::chrono::seconds>(limit).count(), "second");
+    return count(limit.count(), "millisecond");
+}
+
+QCoro::Task<> runFfmpeg(QStringList arguments, std::chrono::milliseconds timeLimit)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
@@ -52,7 +66,13 @@ QCoro::Task<> runFfmpeg(QStringList arguments)
     if (!process.waitForStarted(30'000))
         throw failure(QStringLiteral("Cannot run \"%1\" (%2); install the ffmpeg package.")
                           .arg(program, process.errorString()));
-    co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
+    const bool finished = co_await qCoro(process).waitForFinished(timeLimit);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5'000);
+        throw failure(
+            QStringLiteral("ffmpeg did not finish within %1 and was stopped.").arg(describeLimit(timeLimit)));
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString output = QString::fromUtf8(process.readAllStandardError()).trimmed();
         const QString lastLine = output.section(QLatin1Char('\n'), -1);
@@ -66,10 +86,10 @@ QCoro::Task<> runFfmpeg(QStringList arguments)
 
 // Runs ffmpeg to write `output`: true when it wrote something. A failed or empty output file is
 // never left behind.
-QCoro::Task<bool> runFfmpegInto(QStringList arguments, QString output)
+QCoro::Task<bool> runFfmpegInto(QStringList arguments, QString output, std::chrono::milliseconds timeLimit)
 {
     try {
-        auto running = runFfmpeg(arguments);
+        auto running = runFfmpeg(arguments, timeLimit);
         co_await std::move(running);
     } catch (...) {
         QFile::remove(output);
@@ -106,7 +126,8 @@ QString ffmpegProgram()
     return configured.isEmpty() ? QStringLiteral("ffmpeg") : configured;
 }
 
-FfmpegVideoCompressor::FfmpegVideoCompressor(QString outputFolder) : m_outputFolder(std::move(outputFolder))
+FfmpegVideoCompressor::FfmpegVideoCompressor(QString outputFolder, std::chrono::milliseconds timeLimit)
+    : m_outputFolder(std::move(outputFolder)), m_timeLimit(timeLimit)
 {
 }
 
@@ -156,7 +177,7 @@ QCoro::Task<std::optional<QString>> FfmpegVideoCompressor::compress(VideoCompres
     arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
               << QStringLiteral("mp4") << localFile(output);
 
-    auto running = runFfmpegInto(arguments, output);
+    auto running = runFfmpegInto(arguments, output, m_timeLimit);
     if (!co_await std::move(running))
         co_return std::nullopt;
     if (request.deleteSource)
@@ -164,7 +185,10 @@ QCoro::Task<std::optional<QString>> FfmpegVideoCompressor::compress(VideoCompres
     co_return output;
 }
 
-FfmpegThumbnailMaker::FfmpegThumbnailMaker(QString outputFolder) : m_outputFolder(std::move(outputFolder)) {}
+FfmpegThumbnailMaker::FfmpegThumbnailMaker(QString outputFolder, std::chrono::milliseconds timeLimit)
+    : m_outputFolder(std::move(outputFolder)), m_timeLimit(timeLimit)
+{
+}
 
 QCoro::Task<QString> FfmpegThumbnailMaker::makeThumbnail(ThumbnailRequest request)
 {
@@ -180,7 +204,7 @@ QCoro::Task<QString> FfmpegThumbnailMaker::makeThumbnail(ThumbnailRequest reques
     arguments << QStringLiteral("-c:v") << QStringLiteral("libwebp") << QStringLiteral("-quality")
               << QString::number(request.quality) << QStringLiteral("-f") << QStringLiteral("webp")
               << localFile(output);
-    auto running = runFfmpegInto(arguments, output);
+    auto running = runFfmpegInto(arguments, output, m_timeLimit);
     if (!co_await std::move(running))
         throw failure(QStringLiteral("ffmpeg made no thumbnail of \"%1\".").arg(request.videoPath));
     co_return output;

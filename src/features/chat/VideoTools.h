@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace orvella::features::chat {
@@ -46,26 +47,38 @@ QString ffmpegProgram();
 // Runs ffmpeg with an argument list (never a shell), writing an H.264 MP4 into the output folder.
 // One compression at a time, as the mobile compressors allow: a second request while one runs
 // fails at once.
+//
+// Both end ffmpeg when it runs past its time limit (a damaged file can make it hang), and the
+// request fails, so that the queue of the video service goes on.
 class FfmpegVideoCompressor final : public VideoCompressor {
 public:
-    explicit FfmpegVideoCompressor(QString outputFolder);
+    // Far above a minute of video at "veryfast" on a slow machine.
+    static constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::minutes(20);
+
+    explicit FfmpegVideoCompressor(QString outputFolder,
+                                   std::chrono::milliseconds timeLimit = defaultTimeLimit);
     QCoro::Task<std::optional<QString>> compress(VideoCompressionRequest request) override;
 
     static QString alreadyRunningMessage();
 
 private:
     QString m_outputFolder;
+    std::chrono::milliseconds m_timeLimit;
     bool m_running = false;
 };
 
 // Runs ffmpeg for one frame, written as WebP into the output folder.
 class FfmpegThumbnailMaker final : public ThumbnailMaker {
 public:
-    explicit FfmpegThumbnailMaker(QString outputFolder);
+    static constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::minutes(1);
+
+    explicit FfmpegThumbnailMaker(QString outputFolder,
+                                  std::chrono::milliseconds timeLimit = defaultTimeLimit);
     QCoro::Task<QString> makeThumbnail(ThumbnailRequest request) override;
 
 private:
     QString m_outputFolder;
+    std::chrono::milliseconds m_timeLimit;
 };
 
 } // namespace orvella::features::chat

@@ -5,6 +5,7 @@
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "core/tasks/TaskRequest.h"
 #include "ui/AsyncContent.h"
@@ -17,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,12 +211,13 @@ QCoro::Task<> SchoolAccountsPage::send(model::UserRecord account, Request reques
     }
     const core::TaskRequest requests(*m_context.store, m_context.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
+    std::optional<cloud::DocumentPath> task;
     try {
         auto sending = request == Request::ResetPassword ? requests.resetUserPassword(account.id, m_prefix)
                        : request == Request::RemoveEditMode
                            ? requests.removeEditModePassword(account.id, m_prefix)
                            : requests.deleteUserAccount(account.id, m_prefix);
-        co_await std::move(sending);
+        task = co_await std::move(sending);
     } catch (...) {
         failure = core::async::describe(std::current_exception());
     }
@@ -228,7 +231,35 @@ QCoro::Task<> SchoolAccountsPage::send(model::UserRecord account, Request reques
                         ui::MessageKind::Failure);
     } else {
         ui::showMessage(this, text(*shown.sent), ui::MessageKind::Success);
+        if (request == Request::DeleteAccount && task)
+            followDeletion(account.id, *task);
     }
+}
+
+void SchoolAccountsPage::followDeletion(const QString &uid, const cloud::DocumentPath &task)
+{
+    // The registration is a member: the handlers end with the page.
+    m_deletionTasks[uid] = m_context.store->listenDocument(
+        task,
+        [this, uid](const cloud::DocumentSnapshot &snapshot) {
+            const QString status = snapshot.value(model::field::status).toString();
+            if (status != model::taskStatus::done && status != model::taskStatus::failed)
+                return;
+            // A registration is not dropped from inside its own handler.
+            QTimer::singleShot(0, this, [this, uid] { m_deletionTasks.erase(uid); });
+            // Carried out: the list drops the account by itself.
+            if (status == model::taskStatus::done)
+                return;
+            m_deletionRequested.remove(uid);
+            rebuildCards();
+            ui::showMessage(
+                this, text(texts::deleteAdminRefused).arg(snapshot.value(model::field::error).toString()),
+                ui::MessageKind::Failure);
+        },
+        [uid](const cloud::CloudError &error) {
+            core::log::line(
+                QStringLiteral("Cannot follow the deletion of account %1: %2").arg(uid, error.message()));
+        });
 }
 
 } // namespace orvella::features::super_admin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/ListenerRegistration.h"
+#include "cloud/Path.h"
 #include "core/model/UserRecord.h"
 #include "features/AppContext.h"
 
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QWidget>
+#include <map>
 #include <optional>
 
 namespace orvella::ui {
@@ -40,6 +42,9 @@ public:
 private:
     void rebuildCards();
     QCoro::Task<> send(model::UserRecord account, Request request);
+    // Watches a sent deletion until the backend has carried it out or refused it; a refusal
+    // un-marks the account and says why.
+    void followDeletion(const QString &uid, const cloud::DocumentPath &task);
 
     AppContext &m_context;
     Kind m_kind;
@@ -52,6 +57,7 @@ private:
     // Accounts whose deletion this page has requested: gone for the last-administrator rule,
     // though the backend has not removed them yet.
     QSet<QString> m_deletionRequested;
+    std::map<QString, cloud::ListenerRegistration> m_deletionTasks; // by account
 };
 
 // The school's administrators ("Admin Accounts" of the overview).

@@ -29,6 +29,7 @@ SuperAdminDashboardPage::SuperAdminDashboardPage(AppContext &context, QWidget *p
     bar->setObjectName(QStringLiteral("appBar"));
     m_title->setParent(bar);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setTextFormat(Qt::PlainText); // a school's name is part of it
     ui::Theme::setTextRole(m_title, "title");
     m_back->setParent(bar);
     m_back->setObjectName(QStringLiteral("backButton"));

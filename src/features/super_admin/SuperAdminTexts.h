@@ -149,6 +149,8 @@ inline constexpr core::LocalizedText deleteAdminSent =
     english("superadmin.deleteAdmin.sent", "Admin account deletion request sent.");
 inline constexpr core::LocalizedText deleteAdminFailed =
     english("superadmin.deleteAdmin.failed", "Failed to send admin deletion request");
+inline constexpr core::LocalizedText deleteAdminRefused =
+    english("superadmin.deleteAdmin.refused", "The admin account was not deleted: %1");
 
 } // namespace orvella::features::super_admin::texts
 

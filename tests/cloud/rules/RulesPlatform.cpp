@@ -268,6 +268,7 @@ QJsonArray seed()
         owned(QStringLiteral("galleries/galAdopted"), A),
         owned(QStringLiteral("galleries/galAdopted/media/mLeft"), B),
         owned(QStringLiteral("admin_tasks/old"), A),
+        owned(QStringLiteral("super_admin_tasks/sent"), A),
     };
 }
 

@@ -464,6 +464,8 @@ std::vector<Row> taskRows()
         write("OperatorWritesAdminTask", "super",
               task("admin_tasks/t"_q, adminTask("resetParentPassword"_q, "parentA"_q, "AAA"_q)), Refused),
         get("OperatorReadsTask", "super", "admin_tasks/old"_q, Refused),
+        get("OperatorFollowsItsRequest", "super", "super_admin_tasks/sent"_q, Allowed),
+        get("AdminReadsOperatorRequest", "adminA", "super_admin_tasks/sent"_q, Refused),
         write("AdminRequestsSuperAdminTask", "adminA",
               task("super_admin_tasks/t"_q, superTask("activateSchool"_q)), Refused),
         write("AdminResetsOwnParent", "adminA",

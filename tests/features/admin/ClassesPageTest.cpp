@@ -15,6 +15,7 @@
 #include "features/admin/classes/SubjectCard.h"
 #include "features/admin/classes/SubjectsTab.h"
 #include "support/ForwardingDocumentStore.h"
+#include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/Chip.h"
 #include "ui/ConfirmationDialog.h"
@@ -546,6 +547,73 @@ TEST_F(ClassesPageTest, APageClosedWhileItsWritesRunIsLeftAlone)
         3000));
     QTest::qWait(50);
     EXPECT_TRUE(m_failures.isEmpty()) << m_failures.join(u'\n').toStdString();
+}
+
+TEST_F(ClassesPageTest, AFailedDeletionIsToldEvenAfterThePageWasLeftAndTheItemStays)
+{
+    putClass(QStringLiteral("c1"), cloud::Value(QStringLiteral("Grade 1")));
+    putSubject(QStringLiteral("s1"), QStringLiteral("Math"));
+    m_editMode.setEditMode(true);
+    struct Case {
+        const char *name;
+        QString collection;
+        QString id;
+        bool leave; // the page goes between the confirmation and the answer
+        QString message;
+    };
+    const QString down = QStringLiteral("The service is currently unavailable.");
+    const QList<Case> cases = {
+        {"class", m::collection::classes, QStringLiteral("c1"), false,
+         QStringLiteral("Error deleting class: ") + down},
+        {"class, page left", m::collection::classes, QStringLiteral("c1"), true,
+         QStringLiteral("Error deleting class: ") + down},
+        {"subject", m::collection::subjects, QStringLiteral("s1"), false,
+         QStringLiteral("Error deleting subject: ") + down},
+        {"subject, page left", m::collection::subjects, QStringLiteral("s1"), true,
+         QStringLiteral("Error deleting subject: ") + down},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClassesPage *page = openPage();
+        QWidget *item = card(page, c.id);
+        const char *button = "deleteButton";
+        if (c.collection == m::collection::subjects) {
+            page->findChild<QTabBar *>(QStringLiteral("classesTabs"))->setCurrentIndex(1);
+            ASSERT_TRUE(QTest::qWaitFor([page] { return page->subjectsTab()->cards().size() == 1; }, 3000));
+            item = page->subjectsTab()->cards().first();
+            button = "deleteSubjectButton";
+        }
+        ASSERT_NE(item, nullptr);
+        m_store->refuseWritesTo = c.collection;
+        m_store->holdWrites = true;
+        const int writesBefore = m_store->writes.value(c.collection);
+        ui::ConfirmationDialog::answerNextWith(true);
+        press(item, button);
+        // Confirmed and under way before the page goes.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_store->writes.value(c.collection) > writesBefore; }, 3000));
+        if (c.leave)
+            delete page;
+        m_store->holdWrites = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return messages(m_window.get()).contains(c.message); }, 3000));
+        EXPECT_TRUE(document(c.collection, c.id).exists());
+        if (!c.leave) {
+            QTest::qWait(50);
+            EXPECT_TRUE(c.collection == m::collection::subjects ? page->subjectsTab()->cards().size() == 1
+                                                                : shownClasses(page).size() == 1)
+                << "the item stays on the page";
+        }
+    }
+    EXPECT_TRUE(m_failures.isEmpty()) << m_failures.join(u'\n').toStdString();
+}
+
+TEST_F(ClassesPageTest, AClassNameThatLooksLikeMarkupShowsAsText)
+{
+    const QString name = QStringLiteral("<b>1A</b>"); // short: the card elides long names
+    putClass(QStringLiteral("c1"), cloud::Value(name));
+    ClassesPage *page = openPage();
+    // The name on the card and its tooltip.
+    EXPECT_EQ(test::placesShowingAsText(card(page, QStringLiteral("c1")), name), 2);
 }
 
 TEST_F(ClassesPageTest, ThePanelShowsThisPageForItsClassesSection)

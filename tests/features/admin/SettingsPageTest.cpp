@@ -76,6 +76,15 @@ public:
         co_await std::move(writing);
     }
 
+    QCoro::Task<> runTransaction(cloud::TransactionBody body, int maxAttempts = 5) override
+    {
+        ++commits;
+        if (refuseWrites)
+            throw cloud::CloudError::unavailable(QStringLiteral("Writes are refused."));
+        auto running = ForwardingDocumentStore::runTransaction(std::move(body), maxAttempts);
+        co_await std::move(running);
+    }
+
     cloud::ListenerRegistration listenQuery(cloud::Query query, cloud::QuerySnapshotHandler onNext,
                                             cloud::ErrorHandler onError) override
     {
@@ -314,7 +323,7 @@ TEST_F(SettingsPageTest, StoredChatTimesAreReadLikeThis)
     const struct {
         QString disable;
         QTime shown;
-        bool loadFails;
+        bool unreadable;
     } cases[] = {
         {QStringLiteral("7:5"), QTime(7, 5), false},
         {QStringLiteral("2200"), QTime(22, 0), false},  // no ":" keeps the default
@@ -332,15 +341,58 @@ TEST_F(SettingsPageTest, StoredChatTimesAreReadLikeThis)
                      {field::chatEnableTime, QStringLiteral("06:00")}});
         AdminSettingsPage *page = openPage();
         EXPECT_EQ(page->chatSection()->disableTime(), c.shown);
-        EXPECT_EQ(page->session().loadFailed(), c.loadFails);
-        // Fields read before the failure keep their values.
+        EXPECT_EQ(page->chatSection()->enableTime(), QTime(6, 0));
+        // An unreadable value is said, not a failed load: the page stays writable.
+        EXPECT_FALSE(page->session().loadFailed());
+        EXPECT_EQ(page->chatSection()->unreadableNote()->isVisible(), c.unreadable);
         EXPECT_EQ(page->aboutSection()->textField()->toPlainText(), QStringLiteral("Text"));
-        const QString status = statusText(page->aboutSection()->status());
-        if (c.loadFails)
-            EXPECT_TRUE(status.startsWith(QStringLiteral("Error loading data: "))) << status.toStdString();
-        else
-            EXPECT_TRUE(status.isEmpty()) << status.toStdString();
+        EXPECT_TRUE(statusText(page->aboutSection()->status()).isEmpty());
     }
+}
+
+TEST_F(SettingsPageTest, AnUnreadableStoredValueShowsItsDefaultAndTheNextSaveRepairsIt)
+{
+    setSettings({{field::aboutSchoolText, 42},
+                 {field::isScheduledChatLockEnabled, QStringLiteral("yes")},
+                 {field::chatDisableTime, QStringLiteral("ab:cd")},
+                 {field::chatEnableTime, QStringLiteral("06:30")}});
+    m_editMode.setEditMode(true);
+    AdminSettingsPage *page = openPage();
+    ChatControlsSection *chat = page->chatSection();
+    AboutSchoolSection *about = page->aboutSection();
+    EXPECT_FALSE(chat->lockEnabled());
+    EXPECT_EQ(chat->disableTime(), QTime(22, 0));
+    EXPECT_EQ(chat->enableTime(), QTime(6, 30)) << "the readable field keeps its value";
+    const QString note = chat->unreadableNote()->text();
+    EXPECT_TRUE(chat->unreadableNote()->isVisible());
+    EXPECT_TRUE(note.contains(QStringLiteral("ab:cd")) && note.contains(QStringLiteral("yes")))
+        << note.toStdString();
+    EXPECT_TRUE(about->unreadableNote()->isVisible());
+    EXPECT_TRUE(about->unreadableNote()->text().contains(QStringLiteral("42")));
+    for (const char *name : {"saveInfoButton", "addPhotosButton", "chatLockSwitch"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(page->findChild<QAbstractButton *>(QString::fromLatin1(name))->isEnabled());
+    }
+
+    // Each section's save stores sound values in place of its unreadable ones, and leaves the other's.
+    about->textField()->setPlainText(QStringLiteral("About us"));
+    about->saveInfo();
+    waitIdle(page);
+    EXPECT_EQ(settings().value(field::aboutSchoolText).toString(), QStringLiteral("About us"));
+    EXPECT_EQ(settings().value(field::chatDisableTime).toString(), QStringLiteral("ab:cd"));
+    EXPECT_FALSE(about->unreadableNote()->isVisible());
+    EXPECT_TRUE(chat->unreadableNote()->isVisible());
+    chat->setLockEnabled(true);
+    waitIdle(page);
+    EXPECT_EQ(statusText(chat->status()), QString::fromUtf8(texts::chatSaved.en));
+    EXPECT_EQ(settings().value(field::isScheduledChatLockEnabled), cloud::Value(true));
+    EXPECT_EQ(settings().value(field::chatDisableTime).toString(), QStringLiteral("22:00"));
+    EXPECT_EQ(settings().value(field::chatEnableTime).toString(), QStringLiteral("06:30"));
+    EXPECT_FALSE(chat->unreadableNote()->isVisible());
+
+    AdminSettingsPage *again = openPage();
+    EXPECT_FALSE(again->chatSection()->unreadableNote()->isVisible());
+    EXPECT_FALSE(again->aboutSection()->unreadableNote()->isVisible());
 }
 
 TEST_F(SettingsPageTest, AFailedLoadKeepsEveryWriteDisabled)
@@ -419,6 +471,55 @@ TEST_F(SettingsPageTest, UploadsTheFilesWithContentAndCountsThem)
     waitIdle(page);
     EXPECT_EQ(statusText(about->status()), QString::fromUtf8(texts::noImagesSelected.en));
     EXPECT_EQ(store.commits, 1);
+}
+
+TEST_F(SettingsPageTest, AnUploadWhosePageWasLeftIsRecordedOrRemovedAndTold)
+{
+    struct Case {
+        const char *name;
+        bool refuseWrites;
+        int listed;  // photo entries in the document afterwards
+        int objects; // files in storage afterwards
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"recorded beside the photo already there", false, 3, 3,
+         QStringLiteral("2 image(s) uploaded and info saved.")},
+        {"not recorded: its files go", true, 1, 1,
+         QStringLiteral(
+             "The photo upload could not be finished and its files were removed: Writes are refused.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &object : storedObjects())
+            await(context().storage->remove(object));
+        const QString kept = storePhoto(QStringLiteral("kept.png"));
+        setSettings({{field::aboutSchoolText, QStringLiteral("Text")},
+                     {field::aboutSchoolImageUrls, cloud::ValueArray{photoMap(kept, kept)}}});
+        ControlledStore store(this->store());
+        m_editMode.setEditMode(true);
+        AdminSettingsPage *page = openPage(&store);
+        store.refuseWrites = c.refuseWrites;
+        ui::FileChooser::answerNextWith(
+            {makeFile(QStringLiteral("a.png"), QSize(8, 8)), makeFile(QStringLiteral("b.png"), QSize(9, 9))});
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("addPhotosButton")), Qt::LeftButton);
+        ASSERT_TRUE(page->session().isUploading());
+        delete page; // the administrator goes to another section
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lastMessage() == c.message; }, 5000))
+            << lastMessage().toStdString();
+        const cloud::ValueArray listed = settings().value(field::aboutSchoolImageUrls).toArray();
+        EXPECT_EQ(listed.size(), c.listed);
+        EXPECT_EQ(listed.value(0).toMap().value(field::originalUrl).toString(), kept);
+        EXPECT_EQ(settings().value(field::aboutSchoolText).toString(), QStringLiteral("Text"));
+        EXPECT_EQ(storedObjects().size(), c.objects);
+        for (const cloud::Value &entry : listed) {
+            const auto path =
+                PhotoStorage::objectPathOf(entry.toMap().value(field::originalUrl).toString(), school);
+            ASSERT_TRUE(path.has_value());
+            EXPECT_TRUE(storedObjects().contains(*path)) << "every listed photo has its file";
+        }
+    }
 }
 
 TEST_F(SettingsPageTest, DeletingAPhotoSavesFirstAndRemovesItsFilesOnlyAfterwards)

@@ -16,6 +16,7 @@
 #include "features/admin/students/StudentRow.h"
 #include "features/admin/students/StudentsTexts.h"
 #include "support/CountingDocumentStore.h"
+#include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/Clipboard.h"
 #include "ui/ConfirmationDialog.h"
@@ -71,6 +72,43 @@ public:
             throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
         auto reading = inner().getQuery(std::move(query));
         co_return co_await std::move(reading);
+    }
+};
+
+// Writes wait while `hold` is set and fail while `refuse` is, as an unreachable service's would.
+class RefusingStore final : public test::ForwardingDocumentStore {
+public:
+    using ForwardingDocumentStore::ForwardingDocumentStore;
+    bool hold = false;
+    bool refuse = false;
+    int writes = 0; // reached the store
+
+    QCoro::Task<> commit(cloud::WriteBatch batch) override
+    {
+        auto waiting = answer();
+        co_await std::move(waiting);
+        auto writing = inner().commit(std::move(batch));
+        co_await std::move(writing);
+    }
+
+    QCoro::Task<> runTransaction(cloud::TransactionBody body, int maxAttempts = 5) override
+    {
+        auto waiting = answer();
+        co_await std::move(waiting);
+        auto running = inner().runTransaction(std::move(body), maxAttempts);
+        co_await std::move(running);
+    }
+
+private:
+    QCoro::Task<> answer()
+    {
+        ++writes;
+        while (hold) {
+            auto pause = QCoro::sleepFor(5ms);
+            co_await std::move(pause);
+        }
+        if (refuse)
+            throw cloud::CloudError::unavailable(QStringLiteral("The service is currently unavailable."));
     }
 };
 
@@ -414,6 +452,73 @@ TEST_F(StudentsPageTest, PermanentDeletionLeavesNothingOfTheStudentBehind)
                 .isEmpty());
     }
     EXPECT_EQ(page->list(students::StudentsPage::ArchivedTab)->rowCount(), 1);
+}
+
+TEST_F(StudentsPageTest, AFailedArchiveOrDeletionIsToldEvenAfterThePageWasLeftAndTheStudentStays)
+{
+    m_editMode.setEditMode(true);
+    addStudents(QStringLiteral("c1"), 1);
+    addStudents(QStringLiteral("c1"), 1, model::studentStatus::archived);
+    RefusingStore refusing(store());
+    struct Case {
+        const char *name;
+        bool deletion; // else archiving
+        bool leave;    // the page goes between the confirmation and the answer
+    };
+    const QList<Case> cases = {
+        {"archive", false, false},
+        {"archive, page left", false, true},
+        {"permanent delete", true, false},
+        {"permanent delete, page left", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = c.deletion ? QStringLiteral("c1-archived-0000") : QStringLiteral("c1-active-0000");
+        const cloud::DocumentSnapshot before = document(model::collection::students, id);
+        students::StudentsPage *page = openPage(&refusing);
+        page->selectClass(QStringLiteral("c1"));
+        settle(page);
+        refusing.hold = true;
+        refusing.refuse = true;
+        ui::ConfirmationDialog::answerNextWith(true);
+        const model::Student student = model::Student::fromSnapshot(before);
+        const int writesBefore = refusing.writes;
+        if (c.deletion)
+            page->deleteStudent(student);
+        else
+            page->archiveStudent(student);
+        // Confirmed and under way before the page goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusing.writes > writesBefore; }, 3000));
+        if (c.leave)
+            delete page;
+        refusing.hold = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return lastMessage() == QStringLiteral("The service is currently unavailable."); }, 3000));
+        EXPECT_EQ(document(model::collection::students, id).data(), before.data());
+        if (!c.leave) {
+            settle(page);
+            const auto tab =
+                c.deletion ? students::StudentsPage::ArchivedTab : students::StudentsPage::ActiveTab;
+            EXPECT_EQ(page->list(tab)->rowCount(), 1) << "the row stays";
+        }
+        refusing.refuse = false;
+    }
+}
+
+TEST_F(StudentsPageTest, StoredTextThatLooksLikeMarkupShowsAsTextInTheAccessCodeDialog)
+{
+    const QString name = test::markupName(QStringLiteral("Lana"));
+    const QString code = QStringLiteral("<b>SCH-00000000</b>");
+    setDocument(model::collection::students, QStringLiteral("s1"),
+                {{model::field::schoolId, cloud::Value(QStringLiteral("SCH"))},
+                 {model::field::studentName, cloud::Value(name)},
+                 {model::field::studentAccessCode, cloud::Value(code)}});
+    students::StudentsPage *page = openPage();
+    page->openAccessCode(document(model::collection::students, QStringLiteral("s1")));
+    auto *dialog = waitForDialog<students::AccessCodeDialog>(page, "accessCodeDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(test::placesShowingAsText(dialog, code), 1);
+    EXPECT_EQ(test::placesShowingAsText(dialog, name), 1) << "the title";
 }
 
 TEST_F(StudentsPageTest, RegenerationUnlinksEveryParentInOneTransactionAndAvoidsTakenCodes)

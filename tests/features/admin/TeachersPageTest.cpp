@@ -9,6 +9,7 @@
 #include "features/admin/teachers/TeacherListTab.h"
 #include "features/admin/teachers/TeacherRow.h"
 #include "support/ForwardingDocumentStore.h"
+#include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/Chip.h"
 #include "ui/ConfirmationDialog.h"
@@ -429,3 +430,22 @@ TEST_F(TeachersPageTest, ModeratorsArePromotedAndRemovedAndNeverOfferedTwice)
 }
 
 } // namespace
+
+TEST_F(TeachersPageTest, StoredNamesThatLookLikeMarkupShowAsTextInTheAssignments)
+{
+    const QString className = test::markupName(QStringLiteral("Grade 1"));
+    const QString subjectName = test::markupName(QStringLiteral("Maths"));
+    const QString teacherName = test::markupName(QStringLiteral("Aram"));
+    addNamed(model::collection::classes, QStringLiteral("c1"), className);
+    addNamed(model::collection::subjects, QStringLiteral("s1"), subjectName);
+    addTeacher(QStringLiteral("t1"), teacherName, std::nullopt);
+    teachers::TeachersPage *page = openPage();
+    page->selectTab(teachers::TeachersPage::AssignIndex);
+    teachers::TeacherAssignmentsTab *tab = page->assignmentsTab();
+    ASSERT_TRUE(QTest::qWaitFor([tab] { return !tab->isLoading(); }, 3000));
+    tab->selectTeacher(QStringLiteral("t1"));
+    // The teacher's name heads both lists; each name is on its chip.
+    EXPECT_EQ(test::placesShowingAsText(tab, teacherName), 2);
+    EXPECT_EQ(test::placesShowingAsText(tab, className), 1);
+    EXPECT_EQ(test::placesShowingAsText(tab, subjectName), 1);
+}

@@ -10,6 +10,7 @@
 #include "features/admin/year_end/YearEndManagementPage.h"
 #include "features/admin/year_end/YearEndTexts.h"
 #include "support/CountingDocumentStore.h"
+#include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
 #include "ui/ConfirmationDialog.h"
@@ -408,3 +409,64 @@ TEST_F(YearEndPageTest, WithoutASchoolIdBothSectionsAreUnavailable)
 }
 
 } // namespace
+
+TEST_F(YearEndPageTest, UndoPutsBackOnlyStudentsStillAsTheMoveLeftThemWhereverItIsClicked)
+{
+    for (const char *id : {"s1", "s2", "s3", "s4"})
+        addStudent(QString::fromLatin1(id), cloud::Value(QString::fromLatin1(id)), QStringLiteral("c1"));
+    const QMap<QString, cloud::ValueMap> before = studentsById();
+    YearEndManagementPage *page = openPage();
+    year_end::ArchiveCard *card = page->archiveCard();
+    card->chooseClass(QStringLiteral("c1"));
+    settle(card->preview());
+    ui::ConfirmationDialog::answerNextWith(true);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("4 students archived successfully!")));
+
+    // Meanwhile another administrator brings s2 back into another class, renames s3 (a field the
+    // move did not touch) and deletes s4.
+    await(store().update(
+        cloud::CollectionPath::parse(model::collection::students).document(QStringLiteral("s2")),
+        {{field::status, cloud::Value(model::studentStatus::active)},
+         {field::classId, cloud::Value(QStringLiteral("c2"))}}));
+    await(store().update(
+        cloud::CollectionPath::parse(model::collection::students).document(QStringLiteral("s3")),
+        {{field::studentName, cloud::Value(QStringLiteral("Renamed"))}}));
+    await(store().remove(
+        cloud::CollectionPath::parse(model::collection::students).document(QStringLiteral("s4"))));
+    const cloud::ValueMap s2Edited = studentsById().value(QStringLiteral("s2"));
+
+    // The administrator has left the section; the bar of the window still offers the undo.
+    delete page;
+    ui::MessageBar *bar = ui::MessageBar::of(m_window.get());
+    ASSERT_EQ(bar->currentActionLabel(), QStringLiteral("Undo"));
+    ASSERT_TRUE(bar->triggerAction());
+    ASSERT_TRUE(waitForMessage(QStringLiteral(
+        "2 students are back as they were; 2 were left as they are because they changed since the move.")));
+    const QMap<QString, cloud::ValueMap> after = studentsById();
+    EXPECT_EQ(after.value(QStringLiteral("s1")), before.value(QStringLiteral("s1")));
+    cloud::ValueMap s3Expected = before.value(QStringLiteral("s3"));
+    s3Expected.insert(field::studentName, cloud::Value(QStringLiteral("Renamed")));
+    EXPECT_EQ(after.value(QStringLiteral("s3")), s3Expected) << "put back, keeping the new name";
+    EXPECT_EQ(after.value(QStringLiteral("s2")), s2Edited) << "the other administrator's move stands";
+    EXPECT_FALSE(after.contains(QStringLiteral("s4"))) << "a deleted student is not brought back";
+}
+
+TEST_F(YearEndPageTest, StoredNamesThatLookLikeMarkupShowAsText)
+{
+    const QString className = test::markupName(QStringLiteral("Grade 9"));
+    const QString studentName = test::markupName(QStringLiteral("Aso"));
+    addClass(QStringLiteral("c9"), className);
+    addStudent(QStringLiteral("s1"), cloud::Value(studentName), QStringLiteral("c9"));
+    YearEndManagementPage *page = openPage();
+    for (year_end::MoveCard *card : {static_cast<year_end::MoveCard *>(page->promotionCard()),
+                                     static_cast<year_end::MoveCard *>(page->archiveCard())}) {
+        if (card == page->promotionCard())
+            page->promotionCard()->chooseSource(QStringLiteral("c9"));
+        else
+            page->archiveCard()->chooseClass(QStringLiteral("c9"));
+        settle(card->preview());
+        EXPECT_EQ(test::placesShowingAsText(card, className), 1) << "the line above the list";
+        EXPECT_EQ(test::placesShowingAsText(card, studentName), 1) << "the row";
+    }
+}

@@ -2,6 +2,8 @@
 #include "core/log/LogCapture.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace orvella::features::chat;
@@ -388,4 +390,80 @@ TEST_F(VideoServiceTest, StopServiceDropsTheQueueLetsTheJobUnderWayFinishAndTake
     EXPECT_EQ(m_compressor->requests.size(), 1);
     EXPECT_FALSE(QFile::exists(m_compressor->outputs.first()));
     EXPECT_FALSE(service->isProcessing());
+}
+
+TEST_F(VideoServiceTest, AHungFfmpegIsEndedAtItsLimitTheJobFailsAndTheQueueGoesOn)
+{
+    // An ffmpeg that hangs on any file named "hang", and otherwise writes its output (the last
+    // argument) at once.
+    const QString script = m_dir.filePath(QStringLiteral("ffmpeg-that-hangs"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncase \"$*\" in *hang*) exec sleep 60 ;; esac\n"
+                   "for last; do :; done\nprintf 'made' > \"${last#file:}\"\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("FFMPEG", script.toUtf8());
+    const QString hanging = video(QStringLiteral("hang.mp4"));
+    const QString output = m_dir.filePath(QStringLiteral("out"));
+    FfmpegVideoCompressor compressor(output, std::chrono::milliseconds(1500));
+    FfmpegThumbnailMaker thumbnails(output, std::chrono::milliseconds(1500));
+    BackgroundVideoService::Options options;
+    options.monotonicMs = [this] { return clockMs; };
+    BackgroundVideoService real(*m_store, *m_storage, compressor, thumbnails, options);
+    real.start();
+
+    struct Case {
+        const char *name;
+        QString event;
+        QVariantMap job;
+        QString targetPath;
+        QStringList statuses;
+        QString message;
+    };
+    const auto galleryJob = [&](const QString &media, const QString &file) {
+        return QVariantMap{
+            {QStringLiteral("albumId"), QStringLiteral("A")},
+            {QStringLiteral("mediaId"), media},
+            {QStringLiteral("localVideoPath"), file},
+            {QStringLiteral("storagePath"), QStringLiteral("gallery_videos/%1.mp4").arg(media)}};
+    };
+    const QList<Case> cases = {
+        {"the thumbnail of a chat video hangs",
+         BackgroundVideoService::chatEvent,
+         chatJob(QStringLiteral("R"), QStringLiteral("M"), hanging),
+         QStringLiteral("chat_rooms/R/messages/M"),
+         {error},
+         QStringLiteral(
+             "Failed to process video: ffmpeg did not finish within 1500 milliseconds and was stopped.")},
+        {"the compression hangs",
+         BackgroundVideoService::galleryEvent,
+         galleryJob(QStringLiteral("G1"), hanging),
+         QStringLiteral("galleries/A/media/G1"),
+         {QStringLiteral("compressing"), error},
+         QStringLiteral(
+             "Failed to process video: ffmpeg did not finish within 1500 milliseconds and was stopped.")},
+        {"the next job in the queue runs", BackgroundVideoService::galleryEvent,
+         galleryJob(QStringLiteral("G2"), video(QStringLiteral("good.mp4"))),
+         QStringLiteral("galleries/A/media/G2"), fullRun, QString()},
+    };
+    // All queued at once: the later jobs wait behind the hung ones.
+    for (const Case &c : cases) {
+        target(c.targetPath);
+        real.handleEvent(c.event, c.job);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    await(real.waitUntilIdle());
+    EXPECT_LT(timer.elapsed(), 30'000) << "nothing waited for the hung program to end by itself";
+    qunsetenv("FFMPEG");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPath path = DocumentPath::parse(c.targetPath);
+        EXPECT_EQ(statuses(path), c.statuses);
+        EXPECT_EQ(get(path).value(m::field::errorMessage).toString(), c.message);
+    }
+    EXPECT_TRUE(object(QStringLiteral("gallery_videos/G2.mp4")).has_value());
+    EXPECT_TRUE(QDir(output).entryList(QDir::Files).isEmpty()) << "no output of a stopped run is left";
 }

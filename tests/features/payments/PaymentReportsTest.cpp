@@ -8,6 +8,7 @@
 #include "features/payments/reports/PaymentReportExport.h"
 #include "features/payments/reports/PaymentReportsView.h"
 #include "support/CountingDocumentStore.h"
+#include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/Chip.h"
 #include "ui/FloatingActionButton.h"
@@ -473,3 +474,12 @@ TEST(PlainAmountTest, AmountsAreWrittenAsSpreadsheetsReadThem)
 }
 
 } // namespace
+
+TEST_F(PaymentReportsTest, AStudentNameThatLooksLikeMarkupShowsAsText)
+{
+    const QString name = test::markupName(QStringLiteral("Lana"));
+    addStudent(QStringLiteral("markup"), name, QStringLiteral("c1"));
+    PaymentReportsView *view = openView();
+    ASSERT_TRUE(generate(view, QStringLiteral("c1")));
+    EXPECT_EQ(test::placesShowingAsText(view, name), 1);
+}

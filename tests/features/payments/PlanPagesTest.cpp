@@ -5,6 +5,7 @@
 #include "core/model/DataModel.h"
 #include "features/payments/PaymentContext.h"
 #include "features/payments/PaymentManagementPage.h"
+#include "features/payments/PaymentRules.h"
 #include "features/payments/plans/PaymentPlanEditor.h"
 #include "features/payments/plans/PaymentPlanList.h"
 #include "features/payments/plans/PlanForm.h"
@@ -28,7 +29,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
+#include <ctime>
 
 using namespace orvella;
 using namespace orvella::features::payments;
@@ -89,6 +92,30 @@ private:
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await std::move(pause);
     }
+};
+
+// The process's local time zone for one test; the machine's own comes back afterwards.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalTimeZone(const LocalTimeZone &) = delete;
+    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
 };
 
 class PlanPagesTest : public test::SectionFixture {
@@ -308,6 +335,43 @@ TEST_F(PlanPagesTest, APickedDueDateIsLocalMidnightAndASharedDayIsWarnedAbout)
     ui::DatePicker::answerNextWith(std::nullopt);
     QTest::mouseClick(form->dueDateBox(2), Qt::LeftButton);
     EXPECT_EQ(form->dueDate(2), at(2027, 3, 1));
+}
+
+TEST_F(PlanPagesTest, DueDatesAreTheUsersDayEastOfUtcJustAfterMidnight)
+{
+    const LocalTimeZone baghdad("Asia/Baghdad"); // UTC+3
+    m_clock->set(QDateTime(QDate(2026, 12, 16), QTime(1, 0)));
+    ASSERT_EQ(m_clock->nowDateTime().date(), QDate(2026, 12, 15)) << "in UTC it is still the day before";
+    const QString today = QStringLiteral("2026-12-16");
+
+    PaymentPlanEditor *editor = openPlanEditor();
+    fillForm(editor->form());
+    PlanForm *form = editor->form();
+    EXPECT_EQ(form->dueDateBox(0)->text(), today) << "a new row shows the user's day";
+    ui::DatePicker::answerNextWith(QDate(2026, 12, 16)); // the day as shown
+    QTest::mouseClick(form->dueDateBox(1), Qt::LeftButton);
+    EXPECT_EQ(ui::DatePicker::lastInitial(), QDate(2026, 12, 16)) << "the picker starts at the user's day";
+    EXPECT_EQ(form->dueDateBox(1)->text(), today);
+
+    const QPointer<PaymentPlanEditor> page(editor);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }));
+    const QList<cloud::DocumentSnapshot> stored = all(plansCollection);
+    ASSERT_EQ(stored.size(), 1);
+    // Stored as instants, as existing plans are; both fall on the user's day.
+    const cloud::ValueArray rows = stored.first().value(m::field::installments).toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).toMap().value(m::field::dueDate).toTimestamp(), m_clock->now());
+    EXPECT_EQ(rows.at(1).toMap().value(m::field::dueDate).toTimestamp(),
+              cloud::Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 15), QTime(21, 0), QTimeZone::utc())));
+    const PaymentPlan plan = PaymentPlan::fromSnapshot(stored.first(), QDateTime());
+    for (const Installment &installment : plan.installments)
+        EXPECT_EQ(dueDateKey(installment.dueDate), today);
+
+    // Opened again, the stored plan shows the same days.
+    PlanForm *reopened = openPlanEditor(plan)->form();
+    EXPECT_EQ(reopened->dueDateBox(0)->text(), today);
+    EXPECT_EQ(reopened->dueDateBox(1)->text(), today);
 }
 
 // The class-wide plan editor ----------------------------------------------------------------------

@@ -364,3 +364,43 @@ TEST_F(SuperAdminTest, TeachersOfferOnlyAPasswordResetWhichTheBackendCarriesOut)
 }
 
 } // namespace
+
+namespace {
+
+// The backend's answers are written by the test.
+class SuperAdminWithoutBackendTest : public SuperAdminTest {
+protected:
+    bool processTasks() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(SuperAdminWithoutBackendTest, ARefusedDeletionUnmarksTheAccountAndSaysWhy)
+{
+    addSchool(QStringLiteral("ABC"), QStringLiteral("Alpha"), true, 10);
+    addAccount(QStringLiteral("a1@abc.test"), model::role::admin, QStringLiteral("ABC"),
+               QStringLiteral("Aso"));
+    const QString second = addAccount(QStringLiteral("a2@abc.test"), model::role::admin,
+                                      QStringLiteral("ABC"), QStringLiteral("Bahar"));
+    auto *page = show(new SchoolAdminsPage(context(), QStringLiteral("ABC"), QStringLiteral("Alpha")));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->accounts().size() == 2; }, 3000));
+    const auto enabledDeletes = [page] {
+        int enabled = 0;
+        for (QToolButton *button : page->findChildren<QToolButton *>(QStringLiteral("deleteAccountButton")))
+            enabled += button->isEnabled() ? 1 : 0;
+        return enabled;
+    };
+    ui::ConfirmationDialog::answerNextWith(true);
+    page->ask(page->accounts().at(0), SchoolAccountsPage::Request::DeleteAccount);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Admin account deletion request sent.")));
+    EXPECT_EQ(enabledDeletes(), 0) << "one asked for, the other the last one";
+
+    // The backend refuses, as it marks a task it could not carry out.
+    const QList<cloud::DocumentSnapshot> sent = tasks();
+    ASSERT_EQ(sent.size(), 1);
+    await(store().update(sent.first().path(), {{f::status, cloud::Value(model::taskStatus::failed)},
+                                               {f::error, cloud::Value(QStringLiteral("Not now."))}}));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("The admin account was not deleted: Not now.")));
+    EXPECT_TRUE(page->canDelete(second));
+    EXPECT_EQ(enabledDeletes(), 2);
+}

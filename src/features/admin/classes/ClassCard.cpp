@@ -126,7 +126,8 @@ QString ClassCard::displayName() const
 void ClassCard::drawName()
 {
     const QString name = displayName();
-    m_name->setToolTip(name);
+    // Qt reads a tooltip that looks like markup as markup: a stored name is escaped into a paragraph.
+    m_name->setToolTip(QStringLiteral("<p>%1</p>").arg(name.toHtmlEscaped()));
     m_name->setText(elideLines(name, m_name->font(), m_name->width(), nameLines));
 }
 

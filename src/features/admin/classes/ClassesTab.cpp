@@ -9,6 +9,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
+#include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -21,6 +22,7 @@
 #include "ui/MessageBar.h"
 #include "ui/TextBinder.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -249,24 +251,44 @@ QCoro::Task<ClassesTab::Outcome> ClassesTab::saveSubjects(QString classId, QStri
 QCoro::Task<> ClassesTab::deleteClass(QString classId)
 {
     const core::async::Guard guard(this);
+    // The administrator has confirmed: the deletion goes on, and its failure is told, even when
+    // the page is left meanwhile. Only what outlives every page is used after a wait.
+    cloud::DocumentStore &store = *m_scope.app.store;
+    core::LocaleProvider &locale = *m_scope.app.localeProvider;
+    const QPointer<QWidget> window = this->window();
     // Students keep their classId: deleting a class they attend would leave them in no class.
     const cloud::Query activeStudents =
         cloud::Query(cloud::CollectionPath::parse(model::collection::students))
             .where(model::field::schoolId, cloud::FilterOp::Equal, cloud::Value(*m_schoolId))
             .where(model::field::classId, cloud::FilterOp::Equal, cloud::Value(classId))
             .where(model::field::status, cloud::FilterOp::Equal, cloud::Value(model::studentStatus::active));
-    auto counting = m_scope.app.store->count(activeStudents);
-    const std::int64_t active = co_await std::move(counting);
-    if (!guard)
-        co_return;
-    if (active > 0) {
-        const QString number = m_texts->locale().localizations().formattingLocale().toString(qint64(active));
-        ui::showMessage(this, m_texts->text(texts::classHasActiveStudents).arg(number),
-                        ui::MessageKind::Failure);
+    std::optional<QString> failure;
+    std::int64_t active = 0;
+    try {
+        auto counting = store.count(activeStudents);
+        active = co_await std::move(counting);
+        if (active == 0) {
+            auto removal = store.remove(classPath(classId));
+            co_await std::move(removal);
+        }
+    } catch (...) {
+        failure = core::async::describe(std::current_exception());
+        core::log::line(QStringLiteral("Error deleting class %1: %2").arg(classId, *failure));
+    }
+    if (failure) {
+        // The card stays: the list is read again only after a deletion.
+        if (window)
+            ui::showMessage(window, locale.text(texts::deleteClassFailed).arg(*failure),
+                            ui::MessageKind::Failure);
         co_return;
     }
-    auto removal = m_scope.app.store->remove(classPath(classId));
-    co_await std::move(removal);
+    if (active > 0) {
+        const QString number = locale.localizations().formattingLocale().toString(qint64(active));
+        if (window)
+            ui::showMessage(window, locale.text(texts::classHasActiveStudents).arg(number),
+                            ui::MessageKind::Failure);
+        co_return;
+    }
     if (!guard)
         co_return;
     classesChanged();

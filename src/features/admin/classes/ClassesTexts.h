@@ -69,6 +69,11 @@ inline constexpr LocalizedText classHasActiveStudents{
     "ئەم پۆلە ناسڕدرێتەوە تا قوتابیی چالاکی تێدا بێت (%1). سەرەتا بیانگوازەرەوە یان ئەرشیفیان بکە.",
     "This class cannot be deleted while it has active students (%1). Move or archive them first.",
     "لا يمكن حذف هذا الصف ما دام فيه طلاب نشطون (%1). انقلهم أو أرشفهم أولًا."};
+inline constexpr LocalizedText deleteClassFailed{"classes.delete.failed", "هەڵە لە سڕینەوەی پۆل: %1",
+                                                 "Error deleting class: %1", "خطأ في حذف الصف: %1"};
+inline constexpr LocalizedText deleteSubjectFailed{"classes.deleteSubject.failed",
+                                                   "هەڵە لە سڕینەوەی وانە: %1", "Error deleting subject: %1",
+                                                   "خطأ في حذف المادة: %1"};
 inline constexpr LocalizedText deleteSubjectTitle{"classes.deleteSubject.title", "سڕینەوەی وانە؟",
                                                   "Delete Subject?", "حذف المادة؟"};
 inline constexpr LocalizedText confirmDeleteSubject{
@@ -147,6 +152,8 @@ inline constexpr std::array all{&tabClasses,
                                 &confirmDeleteClass,
                                 &unnamedClass,
                                 &classHasActiveStudents,
+                                &deleteClassFailed,
+                                &deleteSubjectFailed,
                                 &deleteSubjectTitle,
                                 &confirmDeleteSubject,
                                 &unnamedSubject,

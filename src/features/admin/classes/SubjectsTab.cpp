@@ -17,6 +17,7 @@
 #include "ui/MessageBar.h"
 #include "ui/TextBinder.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -191,9 +192,21 @@ QCoro::Task<SubjectsTab::Outcome> SubjectsTab::renameSubject(QString subjectId, 
 
 QCoro::Task<> SubjectsTab::deleteSubject(QString subjectId)
 {
+    // Confirmed: the failure is told even when the page is left meanwhile; the live list keeps the
+    // subject, since it was not deleted.
+    core::LocaleProvider &locale = *m_scope.app.localeProvider;
+    const QPointer<QWidget> window = this->window();
     // Classes keep the id in their assignedSubjectIds until their next assignment is saved.
-    auto removal = m_scope.app.store->remove(subjectsCollection().document(subjectId));
-    co_await std::move(removal);
+    try {
+        auto removal = m_scope.app.store->remove(subjectsCollection().document(subjectId));
+        co_await std::move(removal);
+    } catch (...) {
+        const QString error = core::async::describe(std::current_exception());
+        core::log::line(QStringLiteral("Error deleting subject %1: %2").arg(subjectId, error));
+        if (window)
+            ui::showMessage(window, locale.text(texts::deleteSubjectFailed).arg(error),
+                            ui::MessageKind::Failure);
+    }
 }
 
 } // namespace orvella::features::admin::classes

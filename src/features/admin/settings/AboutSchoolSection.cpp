@@ -10,6 +10,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "cloud/ObjectStorage.h"
+#include "cloud/Transaction.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -78,6 +79,12 @@ void AboutSchoolSection::build()
     m_texts->onChange([this] { m_text->setPlaceholderText(m_texts->text(texts::descriptiveHint)); });
     layout->addWidget(textLabel);
     layout->addWidget(m_text);
+    m_unreadableNote = new QLabel(this);
+    m_unreadableNote->setObjectName(QStringLiteral("aboutUnreadableNote"));
+    m_unreadableNote->setTextFormat(Qt::PlainText);
+    m_unreadableNote->setWordWrap(true);
+    ui::Theme::setTextRole(m_unreadableNote, "error");
+    layout->addWidget(m_unreadableNote);
 
     auto *photosLabel = new QLabel(this);
     ui::Theme::setTextRole(photosLabel, "heading");
@@ -155,6 +162,11 @@ void AboutSchoolSection::setLoaded(const SchoolSettings &settings)
 {
     m_text->setPlainText(settings.aboutText);
     m_photos = settings.photos;
+    m_unreadable.clear();
+    for (const QString &name : {model::field::aboutSchoolText, model::field::aboutSchoolImageUrls}) {
+        if (settings.unreadable.contains(name))
+            m_unreadable.insert(name, settings.unreadable.value(name));
+    }
     rebuildTiles();
     redraw();
 }
@@ -202,6 +214,11 @@ void AboutSchoolSection::redraw()
         tile->setDeletable(editMode);
         tile->deleteButton()->setEnabled(writable);
     }
+    QStringList unreadable;
+    for (const QString &value : std::as_const(m_unreadable))
+        unreadable.append(m_texts->text(texts::unreadableValue).arg(m_texts->isolate(value)));
+    m_unreadableNote->setText(unreadable.join(QLatin1Char('\n')));
+    m_unreadableNote->setVisible(!unreadable.isEmpty());
     m_noPhotos->setVisible(m_photos.isEmpty() && !m_session.isUploading());
     m_tileArea->setVisible(!m_tiles.isEmpty());
     fadeUploadingRow(m_session.isUploading());
@@ -276,6 +293,8 @@ QCoro::Task<> AboutSchoolSection::save(const core::LocalizedText *success, std::
     const std::optional<QString> failure = co_await std::move(writing);
     if (!guard)
         co_return;
+    if (!failure)
+        m_unreadable.clear(); // the text and the photo list were written whole
     if (failure)
         m_status->set(StatusLine::Kind::Failure, texts::errorSaving, *failure);
     else if (number)
@@ -320,6 +339,10 @@ QCoro::Task<> AboutSchoolSection::upload()
 {
     const core::async::Guard guard(this);
     const QString schoolId = *m_session.schoolId();
+    // An upload the user started outlives the page: after a wait only what outlives every page
+    // (the services, the language, the window) is used unless the guard says the page is still here.
+    AppContext &app = m_scope.app;
+    const QPointer<QWidget> window = this->window();
     m_session.setUploading(true);
     m_status->clear();
     const QStringList files =
@@ -334,6 +357,7 @@ QCoro::Task<> AboutSchoolSection::upload()
     }
     showProgress(files);
     QList<PhotoEntry> added;
+    QStringList stored; // objects written so far, also one whose address was not learnt
     std::optional<QString> failure;
     std::int64_t stamp = 0;
     try {
@@ -342,9 +366,7 @@ QCoro::Task<> AboutSchoolSection::upload()
             const QString &file = files.at(i);
             auto inspecting = PictureFile::inspect(file);
             const PictureFile picture = co_await std::move(inspecting);
-            if (!guard)
-                co_return;
-            QPointer<QProgressBar> bar = m_progressBars.value(i);
+            QPointer<QProgressBar> bar = guard ? m_progressBars.value(i) : nullptr;
             if (picture.size == 0) {
                 if (bar)
                     bar->setEnabled(false);
@@ -355,21 +377,18 @@ QCoro::Task<> AboutSchoolSection::upload()
                                 picture.decodeError);
             // Two files of one name (from two folders) must not land on one object, even within a
             // millisecond.
-            stamp = std::max(m_scope.app.clock->now().toMSecsSinceEpoch(), stamp + 1);
+            stamp = std::max(app.clock->now().toMSecsSinceEpoch(), stamp + 1);
             const QString name = PhotoStorage::objectName(QFileInfo(file).fileName(), stamp);
             const QString path = PhotoStorage::objectPath(schoolId, name);
-            auto uploading = m_scope.app.storage->putFile(
-                path, file, QString(), [bar](const cloud::TransferProgress &progress) {
+            auto uploading =
+                app.storage->putFile(path, file, QString(), [bar](const cloud::TransferProgress &progress) {
                     if (bar && progress.totalBytes > 0)
                         bar->setValue(int(progress.bytesTransferred * 100 / progress.totalBytes));
                 });
             co_await std::move(uploading);
-            if (!guard)
-                co_return;
-            auto asking = m_scope.app.storage->downloadUrl(path);
+            stored.append(path);
+            auto asking = app.storage->downloadUrl(path);
             const QString address = co_await std::move(asking);
-            if (!guard)
-                co_return;
             if (bar)
                 bar->setValue(100);
             added.append(PhotoEntry::uploaded(address, name, picture.width, picture.height));
@@ -377,8 +396,11 @@ QCoro::Task<> AboutSchoolSection::upload()
     } catch (...) {
         failure = core::async::describe(std::current_exception());
     }
-    if (!guard)
+    if (!guard) {
+        auto finishing = finishLeftUpload(app, schoolId, added, stored, failure, window);
+        co_await std::move(finishing);
         co_return;
+    }
     if (failure) {
         core::log::line(QStringLiteral("Error picking/uploading images: ") + *failure);
         m_status->set(StatusLine::Kind::Failure, texts::errorUploading, *failure);
@@ -394,6 +416,62 @@ QCoro::Task<> AboutSchoolSection::upload()
     }
     showProgress({});
     m_session.setUploading(false);
+}
+
+QCoro::Task<> AboutSchoolSection::finishLeftUpload(AppContext &app, QString schoolId, QList<PhotoEntry> added,
+                                                   QStringList stored, std::optional<QString> failure,
+                                                   QPointer<QWidget> window)
+{
+    if (!failure && added.isEmpty())
+        co_return;
+    if (!failure) {
+        // The page's list is gone with the page: the new photos join the list as stored now.
+        try {
+            const cloud::DocumentPath path = settingsPath(schoolId);
+            const cloud::Timestamp now = app.clock->now();
+            auto recording = app.store->runTransaction([&](cloud::Transaction &transaction) -> QCoro::Task<> {
+                auto reading = transaction.get(path);
+                const cloud::DocumentSnapshot current = co_await std::move(reading);
+                const cloud::Value list = current.value(model::field::aboutSchoolImageUrls);
+                cloud::ValueArray entries = list.isArray() ? list.toArray() : cloud::ValueArray{};
+                for (const PhotoEntry &photo : std::as_const(added))
+                    entries.append(photo.fields());
+                transaction.set(path,
+                                {{model::field::schoolId, schoolId},
+                                 {model::field::settingType, model::settingTypeAboutSchool},
+                                 {model::field::aboutSchoolImageUrls, entries},
+                                 {model::field::updatedAt, now}},
+                                true);
+            });
+            co_await std::move(recording);
+        } catch (...) {
+            failure = core::async::describe(std::current_exception());
+        }
+    }
+    const QLocale numbers = app.localeProvider->localizations().formattingLocale();
+    if (!failure) {
+        core::log::line(QStringLiteral("Upload finished after its page was left: %1 photo(s) recorded.")
+                            .arg(added.size()));
+        if (window)
+            ui::showMessage(
+                window, app.localeProvider->text(texts::imagesUploaded).arg(numbers.toString(added.size())),
+                ui::MessageKind::Success);
+        co_return;
+    }
+    // Nothing points at the files of an upload that could not be recorded: they go again.
+    core::log::line(QStringLiteral("Error picking/uploading images after the page was left: ") + *failure);
+    for (const QString &path : std::as_const(stored)) {
+        try {
+            auto removing = app.storage->remove(path);
+            co_await std::move(removing);
+        } catch (...) {
+            core::log::line(QStringLiteral("Could not remove the unrecorded upload %1: %2")
+                                .arg(path, core::async::describe(std::current_exception())));
+        }
+    }
+    if (window)
+        ui::showMessage(window, app.localeProvider->text(texts::uploadWithdrawn).arg(*failure),
+                        ui::MessageKind::Failure);
 }
 
 QCoro::Task<> AboutSchoolSection::remove(PhotoEntry entry)
@@ -418,6 +496,7 @@ QCoro::Task<> AboutSchoolSection::remove(PhotoEntry entry)
         co_return;
     }
     m_photos = remaining;
+    m_unreadable.clear();
     rebuildTiles();
     auto removing = PhotoStorage::removeFiles(*m_scope.app.storage, entry, schoolId);
     co_await std::move(removing);

@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -46,6 +49,8 @@ public:
     QList<PhotoTile *> tiles() const { return m_tiles; }
     QPlainTextEdit *textField() const { return m_text; }
     StatusLine *status() const { return m_status; }
+    // Says which stored values could not be read; hidden when all could.
+    QLabel *unreadableNote() const { return m_unreadableNote; }
 
     // "Save Info", "Add Photo(s)" and the cross on a tile.
     void saveInfo();
@@ -62,6 +67,11 @@ private:
     // the success text's %1.
     QCoro::Task<> save(const core::LocalizedText *success, std::optional<qint64> number);
     QCoro::Task<> upload();
+    // The end of an upload whose page was left: the photos are recorded in the settings document,
+    // or, when that (or the upload) failed, removed from storage; the window is told either way.
+    static QCoro::Task<> finishLeftUpload(AppContext &app, QString schoolId, QList<PhotoEntry> added,
+                                          QStringList stored, std::optional<QString> failure,
+                                          QPointer<QWidget> window);
     QCoro::Task<> remove(PhotoEntry entry);
     void showProgress(const QStringList &files);
     // The "Uploading..." row fades in while an upload runs and out after it (300 ms).
@@ -71,8 +81,10 @@ private:
     SettingsSession &m_session;
     ui::TextBinder *m_texts;
     QList<PhotoEntry> m_photos;
+    QMap<QString, QString> m_unreadable; // field → stored value, until a save replaces them
 
     QPlainTextEdit *m_text;
+    QLabel *m_unreadableNote;
     QLabel *m_noPhotos;
     QWidget *m_tileArea;
     ui::FlowLayout *m_tileLayout;

@@ -26,7 +26,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace orvella::features::admin::settings {
 

@@ -64,6 +64,12 @@ void ChatControlsSection::build()
     switchRow->addLayout(lines, 1);
     switchRow->addWidget(m_switch, 0, Qt::AlignVCenter);
     layout->addLayout(switchRow);
+    m_unreadableNote = new QLabel(this);
+    m_unreadableNote->setObjectName(QStringLiteral("chatUnreadableNote"));
+    m_unreadableNote->setTextFormat(Qt::PlainText);
+    m_unreadableNote->setWordWrap(true);
+    ui::Theme::setTextRole(m_unreadableNote, "error");
+    layout->addWidget(m_unreadableNote);
 
     m_timeBlock = new QWidget(this);
     m_timeBlock->setObjectName(QStringLiteral("chatTimes"));
@@ -129,6 +135,12 @@ void ChatControlsSection::setLoaded(const SchoolSettings &settings)
     m_lockEnabled = settings.lockEnabled;
     m_disableTime = settings.disableTime;
     m_enableTime = settings.enableTime;
+    m_unreadable.clear();
+    for (const QString &name : {model::field::isScheduledChatLockEnabled, model::field::chatDisableTime,
+                                model::field::chatEnableTime}) {
+        if (settings.unreadable.contains(name))
+            m_unreadable.insert(name, settings.unreadable.value(name));
+    }
     redraw();
 }
 
@@ -145,6 +157,11 @@ void ChatControlsSection::redraw()
     const QLocale locale = m_texts->locale().localizations().formattingLocale();
     m_disableValue->setText(locale.toString(m_disableTime, QLocale::ShortFormat));
     m_enableValue->setText(locale.toString(m_enableTime, QLocale::ShortFormat));
+    QStringList unreadable;
+    for (const QString &value : std::as_const(m_unreadable))
+        unreadable.append(m_texts->text(texts::unreadableValue).arg(m_texts->isolate(value)));
+    m_unreadableNote->setText(unreadable.join(QLatin1Char('\n')));
+    m_unreadableNote->setVisible(!unreadable.isEmpty());
     // The row's own text stays empty: its labels draw it, so its size comes from them.
     for (QPushButton *row : {m_disableRow, m_enableRow})
         row->setMinimumHeight(row->layout()->sizeHint().height());
@@ -213,10 +230,13 @@ QCoro::Task<> ChatControlsSection::save()
     }
     if (!guard)
         co_return;
-    if (failure)
+    if (failure) {
         m_status->set(StatusLine::Kind::Failure, texts::errorSaving, *failure);
-    else
+    } else {
+        // Every chat field was written: none is unreadable any more.
+        m_unreadable.clear();
         m_status->set(StatusLine::Kind::Success, texts::chatSaved);
+    }
     m_session.setLoading(false);
 }
 

@@ -3,6 +3,7 @@
 #include "features/admin/AdminScope.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QTime>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ public:
     QTime enableTime() const { return m_enableTime; }
     ui::ToggleSwitch *lockSwitch() const { return m_switch; }
     StatusLine *status() const { return m_status; }
+    // Says which stored values could not be read; hidden when all could.
+    QLabel *unreadableNote() const { return m_unreadableNote; }
 
     void setLockEnabled(bool enabled);
     void saveChanges();
@@ -56,6 +59,7 @@ private:
     bool m_lockEnabled = false;
     QTime m_disableTime;
     QTime m_enableTime;
+    QMap<QString, QString> m_unreadable; // field → stored value, until a save replaces them
 
     ui::ToggleSwitch *m_switch;
     QWidget *m_timeBlock;
@@ -64,6 +68,7 @@ private:
     QLabel *m_disableValue = nullptr;
     QLabel *m_enableValue = nullptr;
     QPushButton *m_saveButton;
+    QLabel *m_unreadableNote;
     StatusLine *m_status;
 };
 

@@ -3,7 +3,7 @@
 #include "core/model/DataModel.h"
 
 #include <QRegularExpression>
-#include <stdexcept>
+#include <optional>
 
 namespace orvella::features::admin::settings {
 
@@ -11,38 +11,46 @@ namespace {
 
 namespace field = model::field;
 
-[[noreturn]] void refuse(const QString &why)
-{
-    throw std::invalid_argument(why.toStdString());
-}
-
 // A whole number as a text holds it: digits with an optional sign, nothing around them.
-int wholeNumber(const QString &text, const QString &fieldName)
+std::optional<int> wholeNumber(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]{1,9}$"));
     if (!pattern.match(text).hasMatch())
-        refuse(QStringLiteral("%1: \"%2\" is not a number").arg(fieldName, text));
+        return std::nullopt;
     return text.toInt();
 }
 
+// The stored value as the page reports it: a text as it is, anything else as the store prints it.
+QString shown(const cloud::Value &value)
+{
+    return value.isString() ? value.toString() : value.debugString();
+}
+
 // A stored time of day. A text without ":" (or none) keeps the default; so does one whose hour or
-// minute lies outside the clock, since it could not be shown or saved back as it is.
-void readTime(const cloud::ValueMap &data, const QString &name, QTime &into)
+// minute lies outside the clock, since it could not be shown or saved back as it is. Anything else
+// that is not a time is unreadable.
+void readTime(const cloud::ValueMap &data, const QString &name, SchoolSettings &into, QTime &time)
 {
     const auto found = data.constFind(name);
     if (found == data.constEnd() || found->isNull())
         return;
-    if (!found->isString())
-        refuse(QStringLiteral("%1 is not a text: %2").arg(name, found->debugString()));
+    if (!found->isString()) {
+        into.unreadable.insert(name, shown(*found));
+        return;
+    }
     const QString text = found->toString();
     if (!text.contains(QLatin1Char(':')))
         return;
     const QStringList parts = text.split(QLatin1Char(':'));
-    const int hour = wholeNumber(parts.at(0), name);
-    const int minute = wholeNumber(parts.at(1), name);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+    const std::optional<int> hour = wholeNumber(parts.at(0));
+    const std::optional<int> minute = wholeNumber(parts.at(1));
+    if (!hour || !minute) {
+        into.unreadable.insert(name, text);
         return;
-    into = QTime(hour, minute);
+    }
+    if (*hour < 0 || *hour > 23 || *minute < 0 || *minute > 59)
+        return;
+    time = QTime(*hour, *minute);
 }
 
 } // namespace
@@ -87,14 +95,15 @@ bool PhotoEntry::sameAs(const PhotoEntry &other) const
 
 void SchoolSettings::read(const cloud::ValueMap &data, SchoolSettings &into)
 {
+    into.unreadable.clear();
     const cloud::Value text = data.value(field::aboutSchoolText);
     if (!text.isNull() && !text.isString())
-        refuse(QStringLiteral("aboutSchoolText is not a text: ") + text.debugString());
+        into.unreadable.insert(field::aboutSchoolText, shown(text));
     into.aboutText = text.isString() ? text.toString() : QString();
 
     const cloud::Value photos = data.value(field::aboutSchoolImageUrls);
     if (!photos.isNull() && !photos.isArray())
-        refuse(QStringLiteral("aboutSchoolImageUrls is not a list: ") + photos.debugString());
+        into.unreadable.insert(field::aboutSchoolImageUrls, shown(photos));
     into.photos.clear();
     for (const cloud::Value &entry : photos.toArray()) {
         if (entry.isString())
@@ -105,10 +114,10 @@ void SchoolSettings::read(const cloud::ValueMap &data, SchoolSettings &into)
 
     const cloud::Value enabled = data.value(field::isScheduledChatLockEnabled);
     if (!enabled.isNull() && !enabled.isBoolean())
-        refuse(QStringLiteral("isScheduledChatLockEnabled is not a boolean: ") + enabled.debugString());
+        into.unreadable.insert(field::isScheduledChatLockEnabled, shown(enabled));
     into.lockEnabled = enabled.isBoolean() && enabled.toBool();
-    readTime(data, field::chatDisableTime, into.disableTime);
-    readTime(data, field::chatEnableTime, into.enableTime);
+    readTime(data, field::chatDisableTime, into, into.disableTime);
+    readTime(data, field::chatEnableTime, into, into.enableTime);
 }
 
 QString storedTime(const QTime &time)

@@ -4,6 +4,7 @@
 #include "cloud/Value.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -46,9 +47,12 @@ struct SchoolSettings {
     bool lockEnabled = false;
     QTime disableTime = defaultDisableTime();
     QTime enableTime = defaultEnableTime();
+    // Fields whose stored value could not be read (a value of the wrong type, a time whose parts
+    // are not numbers), with that value as text. Each keeps its default, so that the page stays
+    // usable and the next save of its section stores a sound value in its place.
+    QMap<QString, QString> unreadable;
 
-    // Reads the document's fields into `into`, field by field. A value of the wrong type, or a time
-    // whose parts are not numbers, throws std::invalid_argument; what was read before it stays.
+    // Reads the document's fields into `into`, field by field.
     static void read(const cloud::ValueMap &data, SchoolSettings &into);
 };
 

@@ -26,6 +26,12 @@ inline constexpr LocalizedText errorLoading{"settings.errorLoading", "هەڵە �
                                             "Error loading data: %1", "خطأ في تحميل البيانات: %1"};
 inline constexpr LocalizedText errorSaving{"settings.errorSaving", "هەڵە لە پاشەکەوتکردنی زانیارییەکان: %1",
                                            "Error saving data: %1", "خطأ في حفظ البيانات: %1"};
+inline constexpr LocalizedText unreadableValue{
+    "settings.unreadableValue",
+    "بەهایەکی پاشەکەوتکراو نەخوێندرایەوە: \"%1\". بەهای بنەڕەتی پیشان دەدرێت و پاشەکەوتکردن لە جێیدا "
+    "دایدەنێت.",
+    "A stored value could not be read: \"%1\". The default is shown, and saving stores it in its place.",
+    "تعذّرت قراءة قيمة محفوظة: \"%1\". تُعرض القيمة الافتراضية، وعند الحفظ تُخزَّن مكانها."};
 
 // About School Information.
 inline constexpr LocalizedText aboutHeading{"settings.about.heading", "زانیاری دەربارەی قوتابخانە",
@@ -66,6 +72,10 @@ inline constexpr LocalizedText noValidFiles{"settings.upload.noValidFiles", "ه�
 inline constexpr LocalizedText errorUploading{"settings.upload.error", "هەڵە لە بارکردنی وێنەکان: %1",
                                               "Error uploading image(s): %1",
                                               "خطأ في رفع الصورة (الصور): %1"};
+inline constexpr LocalizedText uploadWithdrawn{
+    "settings.upload.withdrawn", "بارکردنی وێنەکان تەواو نەبوو و فایلەکانی لابران: %1",
+    "The photo upload could not be finished and its files were removed: %1",
+    "تعذّر إكمال رفع الصور وأُزيلت ملفاتها: %1"};
 inline constexpr LocalizedText imageRemoved{
     "settings.photo.removed", "وێنەکە لابرا و زانیارییەکان پاشەکەوت کران.", "Image removed and info saved.",
     "تمت إزالة الصورة وحفظ المعلومات."};
@@ -170,6 +180,7 @@ inline constexpr std::array all{&schoolIdMissing,
                                 &saveMissingConfiguration,
                                 &errorLoading,
                                 &errorSaving,
+                                &unreadableValue,
                                 &aboutHeading,
                                 &descriptiveText,
                                 &descriptiveHint,
@@ -185,6 +196,7 @@ inline constexpr std::array all{&schoolIdMissing,
                                 &chooserFilter,
                                 &noImagesSelected,
                                 &imagesUploaded,
+                                &uploadWithdrawn,
                                 &noValidFiles,
                                 &errorUploading,
                                 &imageRemoved,

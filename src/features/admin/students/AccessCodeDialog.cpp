@@ -48,6 +48,7 @@ AccessCodeDialog::AccessCodeDialog(AppContext &context, AccessCodeGenerator &cod
     m_none->setWordWrap(true);
     m_texts->bind(m_none, texts::noCodeYet);
     m_codeLabel->setObjectName(QStringLiteral("codeText"));
+    m_codeLabel->setTextFormat(Qt::PlainText);
     m_codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A code reads left to right in every language.
     m_codeLabel->setLayoutDirection(Qt::LeftToRight);

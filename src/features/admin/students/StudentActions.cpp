@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 // The page's actions on one student: adding, editing, archiving, unarchiving, deleting, and the
 // access-code and parent dialogs. The page itself (lists, filter, tabs) is in StudentsPage.cpp.
@@ -110,6 +111,9 @@ QCoro::Task<> StudentsPage::addStudentDocument(QString name, QString classId, QS
 QCoro::Task<bool> StudentsPage::write(QCoro::Task<> operation, QString fallback, QString done)
 {
     const core::async::Guard guard(this);
+    // Every write here was confirmed or submitted by the administrator: its failure reaches the
+    // window's message bar even when the page was left meanwhile.
+    const QPointer<QWidget> window = this->window();
     std::optional<QString> failure;
     try {
         co_await std::move(operation);
@@ -120,6 +124,8 @@ QCoro::Task<bool> StudentsPage::write(QCoro::Task<> operation, QString fallback,
         core::log::line(done);
     if (failure && guard)
         message(*failure);
+    else if (failure && window)
+        ui::showMessage(window, *failure, ui::MessageKind::Failure);
     co_return !failure;
 }
 

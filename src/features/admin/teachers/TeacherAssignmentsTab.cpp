@@ -79,6 +79,7 @@ TeacherAssignmentsTab::TeacherAssignmentsTab(AdminScope &scope, QString schoolId
     m_teacherBox->setMinimumContentsLength(24);
 
     m_failureText->setObjectName(QStringLiteral("assignmentsFailure"));
+    m_failureText->setTextFormat(Qt::PlainText);
     m_failureText->setWordWrap(true);
     m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui::Theme::setTextRole(m_failureText, "error");
@@ -248,6 +249,7 @@ void TeacherAssignmentsTab::rebuildTicks()
     const QString name = m_texts->isolate(teacherName());
     m_classesHeading = new QLabel(m_texts->text(texts::assignClassesFor).arg(name), m_ticksHost);
     m_classesHeading->setObjectName(QStringLiteral("classesHeading"));
+    m_classesHeading->setTextFormat(Qt::PlainText);
     ui::Theme::setTextRole(m_classesHeading, "heading");
     m_classesHeading->setWordWrap(true);
     ui::alignWithLayout(m_classesHeading);
@@ -260,6 +262,7 @@ void TeacherAssignmentsTab::rebuildTicks()
     m_ticksLayout->addWidget(divider);
     m_subjectsHeading = new QLabel(m_texts->text(texts::assignSubjectsFor).arg(name), m_ticksHost);
     m_subjectsHeading->setObjectName(QStringLiteral("subjectsHeading"));
+    m_subjectsHeading->setTextFormat(Qt::PlainText);
     ui::Theme::setTextRole(m_subjectsHeading, "heading");
     m_subjectsHeading->setWordWrap(true);
     ui::alignWithLayout(m_subjectsHeading);

@@ -22,8 +22,24 @@ public:
                                        const cloud::Timestamp &now);
     static cloud::WriteBatch archiving(const QList<cloud::DocumentSnapshot> &students,
                                        const cloud::Timestamp &now);
-    // Puts back every field a move writes as it was read: a field that was absent is deleted again.
-    static cloud::WriteBatch undo(const QList<cloud::DocumentSnapshot> &students);
+
+    // One student as a move found and left it, in the fields an undo puts back (a field that was
+    // absent is deleteField()).
+    struct Moved {
+        cloud::DocumentPath path;
+        cloud::ValueMap before;
+        cloud::ValueMap after;
+    };
+    // The students of `move` (the batch written for `students`), for a later undo.
+    static QList<Moved> moved(const QList<cloud::DocumentSnapshot> &students, const cloud::WriteBatch &move);
+
+    struct UndoOutcome {
+        int reverted = 0;
+        int changedSince = 0; // edited, moved again or deleted after the move: left as they are
+    };
+    // Puts back, in one transaction, each student that is still as the move left it; a student
+    // someone changed since keeps that change.
+    static QCoro::Task<UndoOutcome> undo(cloud::DocumentStore &store, QList<Moved> students);
 };
 
 } // namespace orvella::features::admin::year_end

@@ -7,6 +7,7 @@
 #include "cloud/Clock.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/paging/PagedQuery.h"
 #include "features/admin/EditModeProvider.h"
@@ -24,22 +25,34 @@ namespace orvella::features::admin::year_end {
 namespace {
 
 // Runs without the card: the administrator may have left the page during the ten seconds. The
-// store outlives every page; the window's message bar shows the outcome while the window exists.
-QCoro::Task<> undoMove(cloud::DocumentStore &store, cloud::WriteBatch batch, QPointer<QWidget> window,
-                       QPointer<MoveCard> card, QString done, QString failed)
+// store and the language outlive every page; the window's message bar shows the outcome while the
+// window exists.
+QCoro::Task<> undoMove(cloud::DocumentStore &store, core::LocaleProvider &locale,
+                       QList<ClassMove::Moved> moved, QPointer<QWidget> window, QPointer<MoveCard> card)
 {
+    ClassMove::UndoOutcome outcome;
     try {
-        auto writing = store.commit(std::move(batch));
-        co_await std::move(writing);
+        auto undoing = ClassMove::undo(store, std::move(moved));
+        outcome = co_await std::move(undoing);
     } catch (...) {
         const QString error = core::async::describe(std::current_exception());
         core::log::line(QStringLiteral("Error undoing a class move: ") + error);
         if (window)
-            ui::showMessage(window, failed.arg(error), ui::MessageKind::Failure);
+            ui::showMessage(window, locale.text(texts::errorUndoing).arg(error), ui::MessageKind::Failure);
         co_return;
     }
+    core::log::line(QStringLiteral("Class move undone: %1 students put back, %2 left as changed since.")
+                        .arg(outcome.reverted)
+                        .arg(outcome.changedSince));
+    const QLocale numbers = locale.localizations().formattingLocale();
+    const QString text =
+        outcome.changedSince == 0
+            ? locale.text(texts::undone).arg(numbers.toString(outcome.reverted))
+            : locale.text(texts::undonePartly)
+                  .arg(numbers.toString(outcome.reverted), numbers.toString(outcome.changedSince));
     if (window)
-        ui::showMessage(window, done, ui::MessageKind::Success);
+        ui::showMessage(window, text,
+                        outcome.changedSince == 0 ? ui::MessageKind::Success : ui::MessageKind::Information);
     if (card)
         Q_EMIT card->undone();
 }
@@ -108,8 +121,12 @@ QCoro::Task<> MoveCard::commit(Move move, QList<cloud::DocumentSnapshot> student
     const core::async::Guard guard(this);
     core::log::line(move.logLine);
     cloud::DocumentStore &store = *m_context.scope.app.store;
+    core::LocaleProvider &locale = *m_context.scope.app.localeProvider;
+    cloud::WriteBatch batch = move.writes(students);
+    // What the undo may put back: the students as read, and as this very batch leaves them.
+    const QList<ClassMove::Moved> moved = ClassMove::moved(students, batch);
     try {
-        auto writing = store.commit(move.writes(students));
+        auto writing = store.commit(std::move(batch));
         co_await std::move(writing);
     } catch (...) {
         const QString error = core::async::describe(std::current_exception());
@@ -130,11 +147,9 @@ QCoro::Task<> MoveCard::commit(Move move, QList<cloud::DocumentSnapshot> student
     QPointer<QWidget> window = this->window();
     QPointer<MoveCard> card = this;
     ui::showMessage(this, t(*move.done).arg(count), ui::MessageKind::Success, undoTime,
-                    {t(texts::undo), [&store, students, window, card, done = t(texts::undone).arg(count),
-                                      failed = t(texts::errorUndoing)] {
-                         core::async::startDetached(
-                             undoMove(store, ClassMove::undo(students), window, card, done, failed),
-                             QStringLiteral("YearEndManagementPage"));
+                    {t(texts::undo), [&store, &locale, moved, window, card] {
+                         core::async::startDetached(undoMove(store, locale, moved, window, card),
+                                                    QStringLiteral("YearEndManagementPage"));
                      }});
     m_preview->reload();
 }

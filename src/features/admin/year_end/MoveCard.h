@@ -23,7 +23,8 @@ class StudentPreview;
 // A card that moves every active student of one class at once (promotion, archiving): its button
 // stays busy from the click until the write is done, so one click moves the class once; the
 // students written are those read just before the confirmation; a successful move offers "Undo"
-// for 10 seconds, which puts those students back as they were read.
+// for 10 seconds, which puts back those students that are still as the move left them. The undo
+// needs neither the card nor the page, so it works wherever the window's bar is clicked.
 class MoveCard : public ui::Card {
     Q_OBJECT
 public:

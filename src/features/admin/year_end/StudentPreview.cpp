@@ -37,6 +37,7 @@ StudentPreview::StudentPreview(YearEndContext &context, QString purpose, QWidget
       m_caption(new QLabel(this))
 {
     m_caption->setObjectName(QStringLiteral("previewCaption"));
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setWordWrap(true);
     m_list = new ui::PagedList(
         *m_pager, [this](const auto &document, int index) { return makeRow(document, index); }, this);

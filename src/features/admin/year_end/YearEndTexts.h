@@ -127,6 +127,11 @@ inline constexpr LocalizedText errorArchiving{"yearEnd.archive.error", "هەڵە
 inline constexpr LocalizedText undo{"yearEnd.undo", "گەڕاندنەوە", "Undo", "تراجع"};
 inline constexpr LocalizedText undone{"yearEnd.undo.done", "%1 قوتابی وەک خۆیان گەڕێنرانەوە.",
                                       "%1 students are back as they were.", "أُعيد %1 من الطلاب كما كانوا."};
+inline constexpr LocalizedText undonePartly{
+    "yearEnd.undo.partly",
+    "%1 قوتابی وەک خۆیان گەڕێنرانەوە؛ %2 قوتابی وەک خۆیان جێهێڵران، چونکە لە دوای گواستنەوەکە گۆڕدراون.",
+    "%1 students are back as they were; %2 were left as they are because they changed since the move.",
+    "أُعيد %1 من الطلاب كما كانوا؛ وتُرك %2 على حالهم لأنهم تغيّروا بعد النقل."};
 inline constexpr LocalizedText errorUndoing{"yearEnd.undo.error", "نەتوانرا گواستنەوەکە بگەڕێنرێتەوە: %1",
                                             "Could not undo the move: %1", "تعذّر التراجع عن النقل: %1"};
 
@@ -212,6 +217,7 @@ inline constexpr std::array all{&loading,
                                 &errorArchiving,
                                 &undo,
                                 &undone,
+                                &undonePartly,
                                 &errorUndoing,
                                 &cleanupHeading,
                                 &cleanupWarning,

@@ -202,7 +202,8 @@ void PlanForm::countChanged(const QString &text)
     // not silently undo amounts the user entered.
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_installments[i].amount = m_rows.at(i).amount->amountValue();
-    const QDateTime now = m_clock->nowDateTime();
+    // The user's day, not the UTC one: east of UTC they differ in the first hours after midnight.
+    const QDateTime now = m_clock->nowDateTime().toLocalTime();
     QList<Installment> resized;
     for (qlonglong i = 0; i < count; ++i)
         resized.append(i < m_installments.size() ? m_installments.at(i) : Installment{0, now});
@@ -273,8 +274,8 @@ void PlanForm::pickDueDate(int row)
         return;
     const QPointer<PlanForm> self(this);
     const std::optional<QDate> picked =
-        ui::DatePicker::pick(this, m_installments.at(row).dueDate.date(), firstDueDay, lastDueDay,
-                             m_texts.locale().localizations().formattingLocale());
+        ui::DatePicker::pick(this, m_installments.at(row).dueDate.toLocalTime().date(), firstDueDay,
+                             lastDueDay, m_texts.locale().localizations().formattingLocale());
     if (!self || !picked || row >= m_installments.size())
         return;
     m_installments[row].dueDate = QDateTime(*picked, QTime(0, 0));
@@ -298,7 +299,7 @@ void PlanForm::redraw()
         const Row &row = m_rows.at(i);
         row.label->setText(m_texts.text(texts::installmentAmount).arg(locale.toString(i + 1)));
         row.dueDate->setText(
-            locale.toString(m_installments.at(i).dueDate.date(), QStringLiteral("yyyy-MM-dd")));
+            locale.toString(m_installments.at(i).dueDate.toLocalTime().date(), QStringLiteral("yyyy-MM-dd")));
         // The last amount is what the others leave of the total.
         row.amount->setReadOnly(m_rows.size() >= 2 && i == m_rows.size() - 1);
     }

@@ -213,6 +213,7 @@ void PaymentReportsView::drawRows()
         auto *line = new QWidget(card);
         auto *name = new QLabel(row.studentName, line);
         name->setObjectName(QStringLiteral("reportRowName"));
+        name->setTextFormat(Qt::PlainText);
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
@@ -223,6 +224,7 @@ void PaymentReportsView::drawRows()
                                 t.isolate(ui::amountFormat(row.balance())), row.currency),
                        line);
         detail->setObjectName(QStringLiteral("reportRowDetail"));
+        detail->setTextFormat(Qt::PlainText);
         detail->setWordWrap(true);
         ui::alignWithLayout(detail);
         auto *chip = new ui::Chip(t(statusText(row.status)), line);
