@@ -3,6 +3,7 @@
 #include "SuperAdminTexts.h"
 #include "cloud/CloudError.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/model/DataModel.h"
@@ -209,15 +210,13 @@ QCoro::Task<> SchoolAccountsPage::send(model::UserRecord account, Request reques
     }
     const core::TaskRequest requests(*m_context.store, m_context.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
-    try {
-        auto sending = request == Request::ResetPassword ? requests.resetUserPassword(account.id, m_prefix)
-                       : request == Request::RemoveEditMode
-                           ? requests.removeEditModePassword(account.id, m_prefix)
-                           : requests.deleteUserAccount(account.id, m_prefix);
-        co_await std::move(sending);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto sending = core::async::attempt(
+        request == Request::ResetPassword    ? requests.resetUserPassword(account.id, m_prefix)
+        : request == Request::RemoveEditMode ? requests.removeEditModePassword(account.id, m_prefix)
+                                             : requests.deleteUserAccount(account.id, m_prefix));
+    const auto done = co_await std::move(sending);
+    if (!done)
+        failure = done.errorText();
     if (!guard)
         co_return;
     const RequestLook &shown = look(request);

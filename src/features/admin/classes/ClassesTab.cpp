@@ -8,6 +8,7 @@
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -255,10 +256,17 @@ QCoro::Task<> ClassesTab::deleteClass(QString classId)
             .where(model::field::schoolId, cloud::FilterOp::Equal, cloud::Value(*m_schoolId))
             .where(model::field::classId, cloud::FilterOp::Equal, cloud::Value(classId))
             .where(model::field::status, cloud::FilterOp::Equal, cloud::Value(model::studentStatus::active));
-    auto counting = m_scope.app.store->count(activeStudents);
+    cloud::DocumentStore &store = *m_scope.app.store;
+    auto counting = store.count(activeStudents);
     const std::int64_t active = co_await std::move(counting);
-    if (!guard)
+    if (!guard) {
+        // Confirmed before the page was left: an empty class still goes.
+        if (active == 0) {
+            auto removal = store.remove(classPath(classId));
+            co_await std::move(removal);
+        }
         co_return;
+    }
     if (active > 0) {
         const QString number = m_texts->locale().localizations().formattingLocale().toString(qint64(active));
         ui::showMessage(this, m_texts->text(texts::classHasActiveStudents).arg(number),
@@ -284,12 +292,10 @@ QCoro::Task<> ClassesTab::syncClass(QString classId, QString className)
     redraw();
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
-    try {
-        auto request = requests.syncClassChat(classId, className, user->uid, *m_schoolId);
-        co_await std::move(request);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto request = core::async::attempt(requests.syncClassChat(classId, className, user->uid, *m_schoolId));
+    const auto done = co_await std::move(request);
+    if (!done)
+        failure = done.errorText();
     if (!guard)
         co_return;
     if (failure)

@@ -3,6 +3,7 @@
 #include "StudentsPage.h"
 #include "StudentsTexts.h"
 #include "cloud/Clock.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -109,12 +110,11 @@ QCoro::Task<> StudentsPage::addStudentDocument(QString name, QString classId, QS
 QCoro::Task<bool> StudentsPage::write(QCoro::Task<> operation, QString fallback, QString done)
 {
     const core::async::Guard guard(this);
+    auto running = core::async::attempt(std::move(operation));
+    const auto written = co_await std::move(running);
     std::optional<QString> failure;
-    try {
-        co_await std::move(operation);
-    } catch (...) {
-        failure = errorText(std::current_exception(), fallback);
-    }
+    if (!written)
+        failure = errorText(written.error(), fallback);
     if (!failure && !done.isEmpty())
         core::log::line(done);
     if (failure && guard)
