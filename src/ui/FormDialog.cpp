@@ -4,6 +4,7 @@
 #include "LayoutAlignment.h"
 #include "TextBinder.h"
 #include "Theme.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -226,16 +227,15 @@ QCoro::Task<> FormDialog::run()
 {
     const core::async::Guard guard(this);
     setBusy(true);
-    Outcome outcome = Outcome::Stay;
-    try {
-        auto action = m_submit();
-        outcome = co_await std::move(action);
-    } catch (...) {
-        // What the action did not handle goes to the crash hooks; the dialog stays usable.
-        core::async::reportFailure(std::current_exception(), QStringLiteral("FormDialog ") + objectName());
-    }
+    const QString name = objectName();
+    auto action = core::async::attempt(m_submit());
+    const auto done = co_await std::move(action);
+    // What the action did not handle goes to the crash hooks; the dialog stays usable.
+    if (!done)
+        core::async::reportFailure(done.error(), QStringLiteral("FormDialog ") + name);
     if (!guard)
         co_return;
+    const Outcome outcome = done ? *done : Outcome::Stay;
     setBusy(false);
     if (outcome == Outcome::Close) {
         // The action has done its work: a click that reaches the closing dialog runs nothing.

@@ -5,11 +5,13 @@
 
 #include "AppEnvironment.h"
 #include "Await.h"
-#include "LetAnswersLand.h"
+#include "Drain.h"
+#include "HoldingDocumentStore.h"
 #include "MemorySecureStore.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "cloud/local/LocalDocumentStore.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/model/DataModel.h"
@@ -37,8 +39,34 @@ protected:
 
     void TearDown() override
     {
-        letAnswersLand();
+        // A coroutine still waiting for an answer when the store goes would never resume, and
+        // LeakSanitizer would report its frame.
+        if (m_holding)
+            m_holding->release();
+        EXPECT_TRUE(drain()) << "store operations still under way at the end of the test";
+        m_holding.reset();
         m_environment.reset();
+    }
+
+    // Runs the event loop until no store operation is under way (answers a holding store keeps
+    // count as under way); false when the timeout passes first.
+    bool drain(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return drainUntil([this] { return storeIdle(); }, timeout);
+    }
+    bool storeIdle()
+    {
+        const auto *local =
+            dynamic_cast<const cloud::local::LocalDocumentStore *>(m_environment->services().documents.get());
+        return (!local || local->operationsInFlight() == 0) && (!m_holding || m_holding->inFlight() == 0);
+    }
+
+    // A store over the environment's whose answers the test can hold (one per test).
+    HoldingDocumentStore &holdingStore()
+    {
+        if (!m_holding)
+            m_holding = std::make_unique<HoldingDocumentStore>(*m_environment->services().documents);
+        return *m_holding;
     }
 
     virtual std::chrono::milliseconds storeDelay() const { return std::chrono::milliseconds(0); }
@@ -111,6 +139,7 @@ protected:
     core::InMemoryPreferenceStore *m_preferences = nullptr;
     test::MemorySecureStore *m_secure = nullptr;
     std::unique_ptr<app::AppEnvironment> m_environment;
+    std::unique_ptr<HoldingDocumentStore> m_holding;
 };
 
 } // namespace orvella::test

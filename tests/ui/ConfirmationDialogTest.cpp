@@ -57,7 +57,9 @@ TEST_F(ConfirmationDialogTest, APreparedAnswerForAParentThatIsGoneIsDropped)
     ConfirmationDialog::answerNextWith(true);
     ask();
     parent.reset();
-    QTest::qWait(20);
+    // The prepared answer is delivered on a later turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(answers.isEmpty());
 }
 

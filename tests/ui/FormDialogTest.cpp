@@ -109,7 +109,8 @@ TEST_F(FormDialogTest, AnActionThatClosesAtOnceIsNotRunAgainByLaterClicks)
     clickSave();
     clickSave();
     dialog->submit();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(saved, QStringList{QStringLiteral("Grade 1")});
 }

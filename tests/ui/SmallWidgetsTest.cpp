@@ -129,8 +129,8 @@ TEST(ShimmerPlaceholderTest, SweepsOnlyWhileShown)
     shimmer.show();
     EXPECT_TRUE(shimmer.isAnimating());
     const QImage early = shimmer.grab().toImage();
-    QTest::qWait(300);
-    EXPECT_NE(shimmer.grab().toImage(), early) << "the highlight moves";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shimmer.grab().toImage() != early; }, 3000))
+        << "the highlight moves";
     shimmer.hide();
     EXPECT_FALSE(shimmer.isAnimating());
 }

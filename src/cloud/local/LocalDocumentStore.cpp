@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -120,6 +121,13 @@ LocalDocumentStore::~LocalDocumentStore()
 template <typename T> QCoro::Task<T> LocalDocumentStore::deliver(QFuture<T> future)
 {
     const auto delay = m_delay;
+    // Counted until the answer is handed over: tests wait for an idle store instead of a clock.
+    QPointer<LocalDocumentStore> self(this);
+    ++m_inFlight;
+    const auto answered = qScopeGuard([&self] {
+        if (self)
+            --self->m_inFlight;
+    });
     T result = co_await SerialWorker::deliver(std::move(future));
     if (delay.count() > 0) {
         // A coarse timer may fire up to 5% early; the delay is a promise to tests.

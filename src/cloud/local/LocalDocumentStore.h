@@ -43,6 +43,8 @@ public:
     void setArtificialDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     const std::shared_ptr<Clock> &clock() const { return m_clock; }
     QString dataFolder() const { return m_dataFolder; }
+    // Operations whose answer has not yet been handed to their caller (listener runs included).
+    int operationsInFlight() const { return m_inFlight; }
 
     QCoro::Task<DocumentSnapshot> getDocument(DocumentPath path) override;
     QCoro::Task<QuerySnapshot> getQuery(Query query) override;
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<StoreWorker> m_worker;
     std::map<quint64, std::shared_ptr<Listener>> m_listeners;
     quint64 m_nextListenerId = 1;
+    int m_inFlight = 0;
 };
 
 } // namespace orvella::cloud::local

@@ -18,13 +18,8 @@ private:
 
 // The one check every coroutine makes after each co_await before it touches its owner: the owner
 // still exists and, when a generation is given, nothing newer has superseded this step (another
-// class chosen, a reset, a sign-out). Take it before the first wait:
-//
-//     const async::Guard guard(this, m_listGeneration);
-//     auto read = store.getQuery(query);
-//     const auto documents = co_await std::move(read);
-//     if (!guard)
-//         co_return;
+// class chosen, a reset, a sign-out). Take it before the first wait; Attempt.h shows the shape of
+// every wait that follows it.
 //
 // A stale step drops its answer silently; whoever superseded it owns what is shown.
 template <typename Owner> class Guard {

@@ -3,6 +3,7 @@
 #include "LoginPage.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -66,15 +67,14 @@ void AuthGate::route()
 QCoro::Task<> AuthGate::routeSignedIn(QString uid, quint64 generation)
 {
     QPointer<AuthGate> self(this);
-    std::optional<cloud::DocumentSnapshot> profile;
-    try {
-        auto fetching = fetchProfileWithRetry(uid);
-        profile = co_await std::move(fetching);
-    } catch (...) {
-        profile.reset(); // a failed read is treated like a missing profile
-    }
+    auto fetching = core::async::attempt(fetchProfileWithRetry(uid));
+    const auto fetched = co_await std::move(fetching);
     if (!self || generation != m_generation)
         co_return;
+    // A failed read is treated like a missing profile.
+    std::optional<cloud::DocumentSnapshot> profile;
+    if (fetched)
+        profile = *fetched;
 
     if (!profile || !profile->exists()) {
         line(QStringLiteral("Error fetching user document or document not found for UID: %1. Signing out.")

@@ -3,6 +3,7 @@
 #include "AuthService.h"
 #include "AuthTexts.h"
 #include "EntranceEffect.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -307,14 +308,13 @@ QCoro::Task<> LoginPage::login(QString email, QString password, bool rememberMe)
     core::LocaleProvider *const locale = m_context.localeProvider;
     // A successful sign-in replaces this page before the answer comes; the window stays.
     const QPointer<QWidget> window(this->window());
+    auto signingIn = core::async::attempt(service->signIn(std::move(email), std::move(password), rememberMe));
+    const auto signedIn = co_await std::move(signingIn);
     Message outcome;
-    try {
-        auto signingIn = service->signIn(std::move(email), std::move(password), rememberMe);
-        const QString message = co_await std::move(signingIn);
-        outcome.detail = message;
-    } catch (...) {
-        outcome = {&texts::unexpectedErrorWithDetail, core::async::describe(std::current_exception()), {}};
-    }
+    if (signedIn)
+        outcome.detail = *signedIn;
+    else
+        outcome = {&texts::unexpectedErrorWithDetail, signedIn.errorText(), {}};
     if (window && serviceAlive && service->takePasswordNotRememberedNotice())
         ui::showMessage(window, locale->text(texts::passwordNotRemembered), ui::MessageKind::Information,
                         passwordNoticeTime);

@@ -3,6 +3,7 @@
 #include "SuperAdminTexts.h"
 #include "cloud/CloudError.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"

@@ -2,6 +2,7 @@
 
 #include "SuperAdminTexts.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/model/DataModel.h"
@@ -164,22 +165,25 @@ QCoro::Task<SchoolListView::Outcome> SchoolListView::createSchool(QString name, 
 {
     const core::async::Guard guard(this);
     const QString schoolId = prefix.trimmed().toUpper();
+    // The user has confirmed: the request goes on if the list is left after the check.
+    const core::TaskRequest requests(*m_context.store, m_context.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
     bool taken = false;
-    try {
-        // Only the school's own document is checked: the backend owns every other rule.
-        auto reading = m_context.store->getDocument(
-            cloud::CollectionPath::parse(model::collection::schools).document(schoolId));
-        const cloud::DocumentSnapshot existing = co_await std::move(reading);
-        taken = existing.exists();
+    // Only the school's own document is checked: the backend owns every other rule.
+    auto reading = core::async::attempt(m_context.store->getDocument(
+        cloud::CollectionPath::parse(model::collection::schools).document(schoolId)));
+    const auto existing = co_await std::move(reading);
+    if (!existing) {
+        failure = existing.errorText();
+    } else {
+        taken = existing->exists();
         if (!taken) {
-            const core::TaskRequest requests(*m_context.store, m_context.settings.defaultTemporaryPassword);
-            auto request = requests.createSchoolWithAdmin(schoolId, name.trimmed(), adminName.trimmed(),
-                                                          adminEmail.trimmed());
-            co_await std::move(request);
+            auto request = core::async::attempt(requests.createSchoolWithAdmin(
+                schoolId, name.trimmed(), adminName.trimmed(), adminEmail.trimmed()));
+            const auto requested = co_await std::move(request);
+            if (!requested)
+                failure = requested.errorText();
         }
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
     }
     if (!guard)
         co_return Outcome::Stay;
@@ -231,19 +235,16 @@ QCoro::Task<> SchoolListView::requestAction(SchoolCard::School school, Action ac
     const QString taskType = action == Action::Deactivate ? model::taskType::deactivateSchool
                              : action == Action::Activate ? model::taskType::activateSchool
                                                           : model::taskType::deleteSchool;
-    std::optional<QString> failure;
-    try {
-        auto request = action == Action::Deactivate ? requests.deactivateSchool(school.prefix)
-                       : action == Action::Activate ? requests.activateSchool(school.prefix)
-                                                    : requests.deleteSchool(school.prefix);
-        co_await std::move(request);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto request =
+        core::async::attempt(action == Action::Deactivate ? requests.deactivateSchool(school.prefix)
+                             : action == Action::Activate ? requests.activateSchool(school.prefix)
+                                                          : requests.deleteSchool(school.prefix));
+    const auto requested = co_await std::move(request);
     if (!guard)
         co_return;
-    if (failure)
-        ui::showMessage(this, text(texts::errorOccurred).arg(*failure), ui::MessageKind::Failure);
+    if (!requested)
+        ui::showMessage(this, text(texts::errorOccurred).arg(requested.errorText()),
+                        ui::MessageKind::Failure);
     else
         ui::showMessage(this, text(texts::requestSent).arg(taskType, school.name),
                         ui::MessageKind::Information);

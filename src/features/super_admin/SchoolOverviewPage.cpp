@@ -2,6 +2,7 @@
 
 #include "SuperAdminTexts.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"
@@ -69,25 +70,24 @@ QCoro::Task<> SchoolOverviewPage::runCount(int index)
     const core::async::Guard guard(this);
     const core::SchoolCount count = core::allSchoolCounts.at(std::size_t(index));
     const core::SchoolCountQuery &query = core::schoolCountQuery(count);
-    std::optional<QString> failure;
-    std::int64_t value = 0;
-    try {
-        auto counting = m_context.store->count(query.forSchool(m_prefix));
-        value = co_await std::move(counting);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
+    const QString prefix = m_prefix;
+    auto counting = core::async::attempt(m_context.store->count(query.forSchool(prefix)));
+    const auto value = co_await std::move(counting);
+    if (!value) {
         core::log::line(count == core::SchoolCount::UnlinkedStudents
                             ? QStringLiteral("Error fetching active unlinked students count (school: %1): %2")
-                                  .arg(m_prefix, *failure)
+                                  .arg(prefix, value.errorText())
                             : QStringLiteral("Error fetching count for %1 (school: %2): %3")
-                                  .arg(query.collection, m_prefix, *failure));
+                                  .arg(query.collection, prefix, value.errorText()));
     }
     if (!guard)
         co_return;
-    if (failure)
-        m_cards.at(index)->showError(failure->isEmpty() ? text(texts::errorLoadingData) : *failure);
-    else
-        m_cards.at(index)->showValue(value);
+    if (!value) {
+        const QString failure = value.errorText();
+        m_cards.at(index)->showError(failure.isEmpty() ? text(texts::errorLoadingData) : failure);
+    } else {
+        m_cards.at(index)->showValue(*value);
+    }
 }
 
 } // namespace orvella::features::super_admin

@@ -179,7 +179,7 @@ TEST_F(AdminPanelTest, ChoosingTheSectionShownKeepsItsPage)
         QTest::mouseClick(rail->findChild<QWidget *>(QStringLiteral("railDestination%1").arg(section)),
                           Qt::LeftButton);
         panel->selectSection(section);
-        QTest::qWait(20);
+        ASSERT_TRUE(drain());
         EXPECT_FALSE(shownPage.isNull());
         EXPECT_EQ(panel->sectionPage(), shownPage.data());
         EXPECT_EQ(panel->selectedSection(), section);

@@ -101,7 +101,7 @@ protected:
                        (!withSchool || !page->classesTab()->isListPending());
             },
             5000));
-        QTest::qWait(20); // the first layout pass
+        EXPECT_TRUE(drain());
         return page;
     }
 
@@ -240,7 +240,7 @@ TEST_F(ClassesPageTest, AddClassWritesOnceATrimmedNameAndReloadsTheList)
     // Spaces only: nothing is written and the dialog stays.
     dialog->nameField()->setText(QStringLiteral("   "));
     press(dialog, "saveButton");
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(m_store->writes.value(m::collection::classes), 0);
 
@@ -381,7 +381,7 @@ TEST_F(ClassesPageTest, SubjectsThatFailedToLoadCannotBeSavedOverAClass)
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("noSubjectsText")), nullptr);
     EXPECT_FALSE(dialog->primaryButton()->isEnabled());
     dialog->submit();
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(m_store->writes.value(m::collection::classes), 0);
     EXPECT_EQ(document(m::collection::classes, QStringLiteral("c1")).value(m::field::assignedSubjectIds),
               cloud::Value(cloud::ValueArray{cloud::Value(QStringLiteral("s1"))}));
@@ -545,7 +545,7 @@ TEST_F(ClassesPageTest, APageClosedWhileItsWritesRunIsLeftAlone)
                    QStringLiteral("Grade 1A");
         },
         3000));
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_TRUE(m_failures.isEmpty()) << m_failures.join(u'\n').toStdString();
 }
 

@@ -78,7 +78,8 @@ protected:
         view->resize(1280, 800);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        QTest::qWait(20); // the first layout pass
+        QCoreApplication::sendPostedEvents(); // the first layout pass
+        QCoreApplication::processEvents();
         return view;
     }
 
@@ -222,8 +223,10 @@ TEST_F(DashboardTest, ClockFollowsTheLanguage)
     EXPECT_NE(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
     m_clock->advanceMSecs(61'000);
     context().localeProvider->setLocale(QStringLiteral("en"));
-    QTest::qWait(1100); // one tick
-    EXPECT_EQ(view->clockCard()->timeText(), QStringLiteral("10:31:01 AM"));
+    // The next tick of the card's clock shows the moved time.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->clockCard()->timeText() == QStringLiteral("10:31:01 AM"); }, 3000))
+        << view->clockCard()->timeText().toStdString();
 }
 
 TEST_F(DashboardTest, TheSchoolsChatLockShowsWhileItIsOn)
@@ -399,13 +402,13 @@ TEST_F(DashboardTest, EditChosenAgainWhileOneIsUnderWayOpensNoSecondDialog)
     held.hold = false;
     auto *dialog = waitForDialog<QDialog>(view, "setPasswordDialog");
     ASSERT_NE(dialog, nullptr);
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(held.reads, 1);
     EXPECT_EQ(shownDialogs(), 1);
 
     // Again while the dialog is open (the modal dialog keeps mouse clicks away, not other choices).
     Q_EMIT toggle->segmentChosen(1);
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(held.reads, 1);
     EXPECT_EQ(shownDialogs(), 1);
 

@@ -260,7 +260,7 @@ TEST_F(PrintReportsTest, CancellingSavesNothingAndAHostileClassNameStaysInTheFol
 
     PrintDialogSeam::answerNextWith({PrintDialogSeam::Result::Cancelled, {}});
     ASSERT_TRUE(generateAndWait(page));
-    QTest::qWait(100);
+    ASSERT_TRUE(drain());
     EXPECT_TRUE(QDir(m_folder.path()).isEmpty());
     EXPECT_TRUE(m_opened.isEmpty());
     EXPECT_TRUE(lastMessage().isEmpty());

@@ -74,7 +74,8 @@ protected:
         m_window->layout()->addWidget(page);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         return page;
     }
 

@@ -113,9 +113,9 @@ protected:
         return page;
     }
 
-    static void waitIdle(AdminSettingsPage *page)
+    void waitIdle(AdminSettingsPage *page)
     {
-        QTest::qWait(10);
+        EXPECT_TRUE(drain());
         EXPECT_TRUE(QTest::qWaitFor(
             [page] { return !page->session().isLoading() && !page->session().isUploading(); }, 5000));
     }
@@ -417,7 +417,7 @@ TEST_F(SettingsPageTest, AFailedLoadKeepsEveryWriteDisabled)
     page->aboutSection()->saveInfo();
     page->aboutSection()->addPhotos();
     page->chatSection()->setLockEnabled(true);
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(store.commits, 0);
     EXPECT_EQ(settings().value(field::aboutSchoolImageUrls).toArray().size(), 1);
     // The list of administrators does not depend on the document.
@@ -635,7 +635,7 @@ TEST_F(SettingsPageTest, TheChatLockIsSavedAndTheUserHolderFollowsIt)
     EXPECT_TRUE(QTest::qWaitFor([chat] { return chat->disableTime() == QTime(7, 5); }, 1000));
     ui::TimePicker::answerNextWith(std::nullopt);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("enableTimeRow")), Qt::LeftButton);
-    QTest::qWait(20);
+    ASSERT_TRUE(drain());
     ui::TimePicker::answerNextWith(QTime(11, 0));
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("enableTimeRow")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([chat] { return chat->enableTime() == QTime(11, 0); }, 1000));

@@ -16,6 +16,7 @@
 #include "features/admin/students/StudentRow.h"
 #include "features/admin/students/StudentsTexts.h"
 #include "support/CountingDocumentStore.h"
+#include "support/Gate.h"
 #include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/Clipboard.h"
@@ -42,19 +43,20 @@ namespace texts = orvella::features::admin::students::texts;
 
 namespace {
 
-// Holds the queries of one class back for a while, so that an answer can arrive after the page
-// has moved on to another class.
+// Holds the queries of one class at a gate, so that an answer can arrive after the page has moved
+// on to another class.
 class SlowClassStore final : public test::CountingDocumentStore {
 public:
     using CountingDocumentStore::CountingDocumentStore;
     QString slowClassId;
+    test::Gate gate;
 
     QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
     {
         for (const cloud::Filter &filter : query.filters()) {
             if (filter.field.canonical() == model::field::classId && filter.value.toString() == slowClassId) {
-                auto pause = QCoro::sleepFor(300ms);
-                co_await std::move(pause);
+                auto waiting = gate.pass();
+                co_await std::move(waiting);
             }
         }
         auto reading = CountingDocumentStore::getQuery(std::move(query));
@@ -186,7 +188,9 @@ protected:
                     return true;
                 },
                 5000);
-            QTest::qWait(30);
+            // The layout that follows may ask for the next page.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
         }
     }
 
@@ -269,9 +273,13 @@ TEST_F(StudentsPageTest, AnAnswerForAClassNoLongerChosenIsDropped)
     SlowClassStore slow(store());
     slow.slowClassId = QStringLiteral("c1");
     students::StudentsPage *page = openPage(&slow);
+    slow.gate.close();
     page->selectClass(QStringLiteral("c1"));
     page->selectClass(QStringLiteral("c2"));
-    QTest::qWait(500); // the answer for c1 has arrived meanwhile
+    settle(page);
+    // The answer for c1 arrives now, after the one for c2.
+    slow.gate.open();
+    ASSERT_TRUE(test::drainUntil([&] { return storeIdle() && slow.gate.waiting() == 0; }));
     settle(page);
     const QList<cloud::DocumentSnapshot> &documents =
         page->pager(students::StudentsPage::ActiveTab).documents();
@@ -346,7 +354,7 @@ TEST_F(StudentsPageTest, AddingWritesOneCompleteStudentHoweverOftenSaveIsClicked
     // A name of spaces is refused and the dialog stays.
     dialog->findChild<QLineEdit *>(QStringLiteral("studentNameField"))->setText(QStringLiteral("   "));
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(lastMessage(), QStringLiteral("Please enter the student's name."));
 

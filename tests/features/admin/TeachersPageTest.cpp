@@ -368,7 +368,7 @@ TEST_F(TeachersPageTest, AListThatCouldNotBeReadKeepsAssignmentsFromBeingSaved)
     EXPECT_TRUE(tab->findChild<QLabel *>(QStringLiteral("assignmentsFailure"))->isVisible());
     EXPECT_FALSE(tab->updateButton()->isEnabled());
     tab->save();
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(document(model::collection::users, QStringLiteral("t1")).value(model::field::assignedClassIds),
               cloud::Value(ids({"c1"})));
 

@@ -10,6 +10,7 @@
 #include "features/admin/year_end/YearEndManagementPage.h"
 #include "features/admin/year_end/YearEndTexts.h"
 #include "support/CountingDocumentStore.h"
+#include "support/Gate.h"
 #include "support/ShownAsText.h"
 #include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
@@ -66,13 +67,14 @@ class SlowClassStore final : public test::ForwardingDocumentStore {
 public:
     using ForwardingDocumentStore::ForwardingDocumentStore;
     QString slowClassId;
+    test::Gate gate;
 
     QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
     {
         for (const cloud::Filter &filter : query.filters()) {
             if (filter.field.canonical() == field::classId && filter.value.toString() == slowClassId) {
-                auto pause = QCoro::sleepFor(300ms);
-                co_await std::move(pause);
+                auto waiting = gate.pass();
+                co_await std::move(waiting);
             }
         }
         auto reading = inner().getQuery(std::move(query));
@@ -144,7 +146,9 @@ protected:
                     return !(pager.query() && pager.isLoading()) && !pager.isLoadingMore();
                 },
                 5000);
-            QTest::qWait(30);
+            // The layout that follows may ask for the next page.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
         }
     }
 
@@ -289,12 +293,15 @@ TEST_F(YearEndPageTest, PreviewKeepsToTheChosenClassAndReadsPageByPage)
     year_end::PromotionCard *card = page->promotionCard();
     year_end::StudentPreview *preview = card->preview();
 
-    // The slow answer for the first class arrives after the second was chosen, and is dropped.
+    // The held answer for the first class arrives after the second was chosen, and is dropped.
+    slow.gate.close();
     card->chooseSource(QStringLiteral("c1"));
     card->chooseSource(QStringLiteral("c2"));
     EXPECT_FALSE(card->targetClassId().has_value());
     settle(preview);
-    QTest::qWait(400);
+    slow.gate.open();
+    ASSERT_TRUE(test::drainUntil([&] { return storeIdle() && slow.gate.waiting() == 0; }));
+    settle(preview);
     ASSERT_EQ(preview->list()->rowCount(), 20);
     for (const cloud::DocumentSnapshot &student : preview->pager().documents())
         EXPECT_EQ(student.value(field::classId).toString(), QStringLiteral("c2"));
@@ -345,7 +352,7 @@ TEST_F(YearEndPageTest, CleanupAsksNamingPaymentsAndTheBackendClears)
         ASSERT_TRUE(dialog) << language.toStdString();
         EXPECT_TRUE(dialog->request().text.contains(payments)) << language.toStdString();
         dialog->reject();
-        QTest::qWait(50);
+        ASSERT_TRUE(drain());
     }
     context().localeProvider->setLocale(QStringLiteral("en"));
     EXPECT_TRUE(all(model::collection::cleanupTasks).isEmpty()) << "dismissing writes nothing";

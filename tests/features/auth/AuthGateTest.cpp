@@ -217,7 +217,7 @@ TEST_F(SlowStoreGateTest, ProfileReadOvertakenBySignOutRoutesNothing)
     EXPECT_EQ(signIn(QStringLiteral("head@example.org")), QString());
     await(m_auth->signOut()); // before the 300 ms read is back
     EXPECT_EQ(shown(*gate), QStringLiteral("loginPage"));
-    QTest::qWait(700);
+    ASSERT_TRUE(drain()); // the read lands now, and is dropped
     EXPECT_EQ(shown(*gate), QStringLiteral("loginPage"));
     EXPECT_FALSE(pagesSeen.contains(QStringLiteral("adminPage"))) << qPrintable(pagesSeen.join(u','));
     EXPECT_FALSE(capture.contains(QStringLiteral("Signing out.")));

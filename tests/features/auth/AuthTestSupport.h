@@ -2,6 +2,7 @@
 
 #include "cloud/AuthBackend.h"
 #include "cloud/CloudError.h"
+#include "cloud/local/LocalDocumentStore.h"
 #include "cloud/local/LocalServices.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/device/SecureCredentialStore.h"
@@ -10,6 +11,7 @@
 #include "features/AppContext.h"
 #include "features/auth/AuthService.h"
 #include "support/Await.h"
+#include "support/Drain.h"
 #include "support/MemorySecureStore.h"
 
 #include <QCoro/QCoroSignal>
@@ -123,6 +125,14 @@ protected:
         m_services = {};
     }
     virtual std::chrono::milliseconds storeDelay() const { return 0ms; }
+
+    // Until no operation of the local store is under way.
+    bool drain()
+    {
+        const auto *local =
+            dynamic_cast<const cloud::local::LocalDocumentStore *>(m_services.documents.get());
+        return orvella::test::drainUntil([local] { return !local || local->operationsInFlight() == 0; });
+    }
 
     // Rebuilds the service and the context over `auth`.
     void useAuth(cloud::AuthBackend &auth)

@@ -107,7 +107,7 @@ TEST_F(LoginPageTest, FieldValidationStopsTheSignIn)
         EXPECT_EQ(shownText("emailError"), c.emailError);
         EXPECT_EQ(shownText("passwordError"), c.passwordError);
     }
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_fake.signInCalls, 0);
 
     // Once the form is valid the messages under the fields go and the sign-in starts.
@@ -130,7 +130,7 @@ TEST_F(LoginPageTest, ForgotPasswordChecksTheEmailItselfAndReportsTheOutcome)
     type(QStringLiteral("ann@nowhere"), {});
     QTest::mouseClick(forgotButton(), Qt::LeftButton);
     EXPECT_EQ(shownText("errorLabel"), QStringLiteral("Please enter a valid email address"));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_fake.resetCalls, 0);
 
     type(QStringLiteral(" ") + email, {});
@@ -163,7 +163,7 @@ TEST_F(LoginPageTest, WhileSigningInNeitherButtonCanBePressed)
     EXPECT_FALSE(forgotButton()->isEnabled());
     QTest::mouseClick(forgotButton(), Qt::LeftButton);
     QTest::keyClick(passwordField(), Qt::Key_Return);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_fake.signInCalls, 1);
     EXPECT_EQ(m_fake.resetCalls, 0);
 

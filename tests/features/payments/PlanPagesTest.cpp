@@ -11,7 +11,6 @@
 #include "features/payments/plans/PlanForm.h"
 #include "features/payments/plans/PrivatePlanEditor.h"
 #include "support/ForwardingDocumentStore.h"
-#include "support/LetAnswersLand.h"
 #include "ui/AmountField.h"
 #include "ui/AsyncContent.h"
 #include "ui/BusyButton.h"
@@ -138,7 +137,7 @@ protected:
 
     void TearDown() override
     {
-        test::letAnswersLand();
+        EXPECT_TRUE(drain());
         SectionFixture::TearDown();
         m_payments.reset();
         ui::DatePicker::clearPreparedAnswers();
@@ -674,7 +673,7 @@ TEST_F(PlanPagesTest, DeletingAsksFirstAndTellsTheOutcome)
     EXPECT_EQ(dialog->request().confirmLabel, QStringLiteral("Delete"));
     EXPECT_TRUE(dialog->request().destructive);
     dialog->reject();
-    test::letAnswersLand();
+    ASSERT_TRUE(drain());
     EXPECT_EQ(m_store->commits, 0);
 
     m_store->refuseWrites = true;

@@ -8,7 +8,7 @@
 #include "features/payments/students/RecordPaymentDialog.h"
 #include "features/payments/students/StudentPaymentsView.h"
 #include "support/CountingDocumentStore.h"
-#include "support/LetAnswersLand.h"
+#include "support/Gate.h"
 #include "ui/AmountField.h"
 #include "ui/AsyncContent.h"
 #include "ui/CardColumn.h"
@@ -51,8 +51,8 @@ cloud::Value installment(double amount, const QDateTime &due)
     return cloud::ValueMap{{field::amount, amount}, {field::dueDate, cloud::Timestamp::fromDateTime(due)}};
 }
 
-// Holds back the reads whose query text contains a marker, so that a later question's answer
-// lands first; can also refuse them.
+// Holds the reads whose query text or path contains a marker at a gate, so that a later
+// question's answer lands first; can also refuse them.
 class SteeringStore : public test::CountingDocumentStore {
 public:
     using CountingDocumentStore::CountingDocumentStore;
@@ -60,8 +60,10 @@ public:
     QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
     {
         const QString text = query.debugString();
-        if (!slowMarker.isEmpty() && text.contains(slowMarker))
-            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        if (!slowMarker.isEmpty() && text.contains(slowMarker)) {
+            auto waiting = gate.pass();
+            co_await std::move(waiting);
+        }
         if (!failMarker.isEmpty() && text.contains(failMarker))
             throw cloud::CloudError(cloud::ErrorCode::Unavailable,
                                     QStringLiteral("the store is unreachable"));
@@ -71,8 +73,10 @@ public:
 
     QCoro::Task<cloud::DocumentSnapshot> getDocument(cloud::DocumentPath path) override
     {
-        if (!slowMarker.isEmpty() && path.toString().contains(slowMarker))
-            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        if (!slowMarker.isEmpty() && path.toString().contains(slowMarker)) {
+            auto waiting = gate.pass();
+            co_await std::move(waiting);
+        }
         auto reading = CountingDocumentStore::getDocument(std::move(path));
         co_return co_await std::move(reading);
     }
@@ -87,6 +91,7 @@ public:
     }
 
     QString slowMarker;
+    test::Gate gate;
     QString failMarker;
     bool failWrites = false;
     int commits = 0;
@@ -121,7 +126,10 @@ protected:
 
     void TearDown() override
     {
-        test::letAnswersLand(std::chrono::milliseconds(400));
+        if (m_steering) {
+            m_steering->gate.open();
+            EXPECT_TRUE(settled());
+        }
         m_view = nullptr;
         m_window.reset();
         m_context.reset();
@@ -242,6 +250,12 @@ protected:
     static bool hasRecordButton(QWidget *card)
     {
         return card->findChild<QPushButton *>(QStringLiteral("recordPaymentButton")) != nullptr;
+    }
+
+    // Until the store and the steering gate are idle.
+    bool settled()
+    {
+        return test::drainUntil([this] { return storeIdle() && m_steering->gate.waiting() == 0; });
     }
 
     RecordPaymentDialog *openRecordDialog(int number)
@@ -434,7 +448,7 @@ TEST_F(StudentPaymentsTest, TheDialogChecksItsAmountOffersNoDateOutsideItsRangeA
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return lastMessage().startsWith(QStringLiteral("Error: ")); }, 3000));
     EXPECT_EQ(lastMessage(), QStringLiteral("Error: writes are refused"));
-    QTest::qWait(50);
+    ASSERT_TRUE(drain());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isBusy());
 
@@ -451,32 +465,45 @@ TEST_F(StudentPaymentsTest, TheDialogChecksItsAmountOffersNoDateOutsideItsRangeA
 TEST_F(StudentPaymentsTest, AnswersForAnEarlierChoiceAreDropped)
 {
     openView();
-    // A class's students arriving after another class was chosen.
+    // A class's students arriving after another class was chosen: the later answer lands first,
+    // then the gate lets the earlier one through.
+    auto *students = m_view->findChild<QComboBox *>(QStringLiteral("studentPicker"));
     m_steering->slowMarker = QStringLiteral("c1");
+    m_steering->gate.close();
     m_view->chooseClass(QStringLiteral("c1"));
     m_view->chooseClass(QStringLiteral("c2"));
-    test::letAnswersLand(std::chrono::milliseconds(500));
-    auto *students = m_view->findChild<QComboBox *>(QStringLiteral("studentPicker"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return students->count() == 1 && m_steering->gate.waiting() > 0; }, 5000));
+    m_steering->gate.open();
+    ASSERT_TRUE(settled());
     ASSERT_EQ(students->count(), 1);
     EXPECT_EQ(students->itemText(0), QStringLiteral("Aso Kamal"));
     EXPECT_TRUE(students->isEnabled());
 
     // Details of a student no longer selected.
     m_steering->slowMarker = QStringLiteral("s1");
+    m_steering->gate.close();
     m_view->chooseStudent(student(QStringLiteral("s1")));
     m_view->chooseStudent(student(QStringLiteral("s2")));
-    test::letAnswersLand(std::chrono::milliseconds(500));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !m_view->isLoadingDetails() && m_steering->gate.waiting() > 0; }, 5000));
+    m_steering->gate.open();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(textOf(m_view, "planHeadingText"), QStringLiteral("Year Plan for Aso Kamal"));
     EXPECT_EQ(textOf(m_view, "totalDue"), QStringLiteral("900 IQD"));
 
     // An older search.
     m_steering->slowMarker = QStringLiteral("sar");
+    m_steering->gate.close();
     auto *search = m_view->findChild<QLineEdit *>(QStringLiteral("studentSearchField"));
     QTest::keyClicks(search, QStringLiteral("sar"));
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_steering->gate.waiting() > 0; }, 5000));
     search->clear();
     QTest::keyClicks(search, QStringLiteral("aso"));
-    test::letAnswersLand(std::chrono::milliseconds(500));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !m_view->isSearching() && m_view->searchResults().size() == 1; }, 5000));
+    m_steering->gate.open();
+    ASSERT_TRUE(settled());
     ASSERT_EQ(m_view->searchResults().size(), 1);
     EXPECT_EQ(m_view->searchResults().constFirst().id, QStringLiteral("s2"));
 }
@@ -507,13 +534,16 @@ TEST_F(StudentPaymentsTest, TypingSearchesOncePerPauseAndScrollingLoadsTheNextPa
         addStudent(QStringLiteral("p%1").arg(i), QStringLiteral("Pari %1").arg(i, 2, 10, QLatin1Char('0')),
                    i == 25 ? QStringLiteral("gone") : QStringLiteral("c1"));
     openView();
-    m_view->setSearchDelay(StudentPaymentsView::searchDelay);
+    // Typing restarts the pause: with a pause longer than the test, no key starts a search,
+    // however slow the machine; shortening it then ends the pause once.
+    m_view->setSearchDelay(std::chrono::hours(1));
     auto *search = m_view->findChild<QLineEdit *>(QStringLiteral("studentSearchField"));
     m_steering->clearCounts();
     for (const QChar c : QStringLiteral("pari")) {
         QTest::keyClick(search, c.toLatin1());
-        QTest::qWait(80);
+        QCoreApplication::processEvents();
     }
+    m_view->setSearchDelay(std::chrono::milliseconds(1));
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return !m_view->isSearching() && !m_view->searchResults().isEmpty(); }, 3000));
     const auto searches = [this] {

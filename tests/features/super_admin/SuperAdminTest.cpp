@@ -166,7 +166,7 @@ TEST_F(SuperAdminTest, SchoolsAreListedInCreationOrderWithTheirStateAndActions)
         QTest::qWaitFor([list] { return shownSchools(list).value(0) == QStringLiteral("ABC(off)"); }, 3000));
     ui::ConfirmationDialog::answerNextWith(false);
     list->askAction(list->cards().at(0)->school(), SchoolListView::Action::Delete);
-    QTest::qWait(100);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(tasks().size(), 1); // cancelled: nothing written
 
     // Opening a school shows its overview under its name, and Back returns.
@@ -328,7 +328,7 @@ TEST_F(SuperAdminTest, AnAdministratorWhoseDeletionWasRequestedNoLongerCountsFor
     ASSERT_TRUE(waitForMessage(QStringLiteral("Admin account deletion request sent.")));
     EXPECT_FALSE(page->canDelete(second));
     page->ask(page->accounts().at(1), SchoolAccountsPage::Request::DeleteAccount);
-    QTest::qWait(100);
+    ASSERT_TRUE(drain());
     EXPECT_EQ(tasks().size(), 1);
 
     idle();

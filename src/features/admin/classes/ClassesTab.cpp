@@ -8,6 +8,7 @@
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -306,12 +307,10 @@ QCoro::Task<> ClassesTab::syncClass(QString classId, QString className)
     redraw();
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
-    try {
-        auto request = requests.syncClassChat(classId, className, user->uid, *m_schoolId);
-        co_await std::move(request);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto request = core::async::attempt(requests.syncClassChat(classId, className, user->uid, *m_schoolId));
+    const auto done = co_await std::move(request);
+    if (!done)
+        failure = done.errorText();
     if (!guard)
         co_return;
     if (failure)

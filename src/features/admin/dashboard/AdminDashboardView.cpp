@@ -8,6 +8,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "cloud/Query.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -173,12 +174,13 @@ QCoro::Task<> AdminDashboardView::runCount(int index)
     const QString schoolId = *m_schoolId;
     const cloud::Query query = spec.forSchool(schoolId);
     CountState state;
-    try {
-        auto count = m_scope.app.store->count(query);
-        state.value = co_await std::move(count);
-    } catch (const std::exception &) {
+    auto count = core::async::attempt(m_scope.app.store->count(query));
+    const auto done = co_await std::move(count);
+    if (done) {
+        state.value = *done;
+    } else {
         state.value = -1;
-        state.error = core::async::describe(std::current_exception());
+        state.error = done.errorText();
         core::log::line(
             QStringLiteral("AdminDashboardView: Error fetching count for %1 (school %2, filter %3): %4")
                 .arg(spec.collection, schoolId, spec.describe(schoolId), state.error));
@@ -258,11 +260,12 @@ QCoro::Task<> AdminDashboardView::chooseEdit()
     m_readingProfile = true;
     std::optional<cloud::DocumentSnapshot> profile;
     std::exception_ptr failure;
-    try {
-        auto read = m_scope.app.store->getDocument(path);
-        profile = co_await std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
+    auto read = core::async::attempt(m_scope.app.store->getDocument(path));
+    const auto done = co_await std::move(read);
+    if (done) {
+        profile = *done;
+    } else {
+        failure = done.error();
     }
     if (guard)
         m_readingProfile = false;

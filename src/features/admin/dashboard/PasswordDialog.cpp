@@ -2,6 +2,7 @@
 
 #include "DashboardTexts.h"
 #include "PasswordWrite.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -54,15 +55,14 @@ QCoro::Task<bool> PasswordDialog::storePassword(AppContext &context, QString uid
     const core::async::Guard guard(this);
     QPointer<QWidget> anchor(messageAnchor);
     core::LocaleProvider &locale = *context.localeProvider;
-    try {
-        auto write =
-            writeEditModePassword(*context.store, *context.userProvider, std::move(uid), std::move(password));
-        co_await std::move(write);
-    } catch (const std::exception &) {
-        const QString error = core::async::describe(std::current_exception());
+    auto write = core::async::attempt(
+        writeEditModePassword(*context.store, *context.userProvider, std::move(uid), std::move(password)));
+    const auto written = co_await std::move(write);
+    if (!written) {
         QWidget *where = anchor ? anchor.data() : guard.owner();
         if (where)
-            ui::showMessage(where, locale.text(failurePrefix) + error, ui::MessageKind::Failure);
+            ui::showMessage(where, locale.text(failurePrefix) + written.errorText(),
+                            ui::MessageKind::Failure);
         co_return false;
     }
     co_return true;

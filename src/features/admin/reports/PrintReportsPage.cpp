@@ -4,6 +4,7 @@
 #include "ReportFileName.h"
 #include "ReportsTexts.h"
 #include "cloud/Clock.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"
@@ -30,6 +31,18 @@
 #include <chrono>
 
 namespace orvella::features::admin::reports {
+
+namespace {
+
+// Off the user-interface thread, so that the page keeps drawing its progress.
+QCoro::Task<QByteArray> buildPdf(StudentList list, QString fontFamily)
+{
+    QFuture<QByteArray> building =
+        QtConcurrent::run([list, fontFamily] { return StudentListPdf::build(list, fontFamily); });
+    co_return co_await building;
+}
+
+} // namespace
 
 PrintReportsPage::PrintReportsPage(AdminScope &scope, QWidget *parent)
     : QWidget(parent), m_scope(scope), m_texts(new ui::TextBinder(*scope.app.localeProvider, this))
@@ -243,47 +256,48 @@ QCoro::Task<> PrintReportsPage::generateReport()
             query.where(model::field::linkedParentUids, FilterOp::Equal, cloud::Value(cloud::ValueArray{}));
     query = query.orderBy(model::field::studentName);
 
+    auto reading = core::async::attempt(m_scope.app.store->getQuery(query));
+    const auto documents = co_await std::move(reading);
+    if (!guard)
+        co_return;
+    if (!documents) {
+        failed(documents.errorText());
+        co_return;
+    }
     StudentList list;
-    QByteArray pdf;
-    try {
-        auto reading = m_scope.app.store->getQuery(query);
-        const QList<cloud::DocumentSnapshot> documents = co_await std::move(reading);
-        if (!guard)
-            co_return;
-        for (const cloud::DocumentSnapshot &document : documents) {
-            const model::Student student = model::Student::fromSnapshot(document);
-            list.rows.append({student.studentName.value_or(QString()), student.className.value_or(QString()),
-                              student.studentAccessCode.value_or(QString())});
-        }
-        if (list.rows.isEmpty()) {
-            m_generating = false;
-            redraw();
-            message(
-                (unlinkedOnly ? m_texts->text(texts::noUnlinkedStudents) : m_texts->text(texts::noStudents))
-                    .arg(m_texts->isolate(className)));
-            co_return;
-        }
-        list.title = StudentListPdf::title(unlinkedOnly, className);
-        list.generated = StudentListPdf::generatedLine(m_scope.app.clock->nowDateTime().toLocalTime());
-        // Off the user-interface thread, so that the page keeps drawing its progress.
-        QFuture<QByteArray> building =
-            QtConcurrent::run([list, fontFamily] { return StudentListPdf::build(list, fontFamily); });
-        pdf = co_await building;
-        if (!guard)
-            co_return;
-    } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
-        core::log::line(QStringLiteral("Error generating or handling PDF report (outer try): ") + error);
-        if (!guard.ownerAlive())
-            co_return;
+    for (const cloud::DocumentSnapshot &document : *documents) {
+        const model::Student student = model::Student::fromSnapshot(document);
+        list.rows.append({student.studentName.value_or(QString()), student.className.value_or(QString()),
+                          student.studentAccessCode.value_or(QString())});
+    }
+    if (list.rows.isEmpty()) {
         m_generating = false;
         redraw();
-        message(m_texts->text(texts::errorGenerating).arg(error));
+        message((unlinkedOnly ? m_texts->text(texts::noUnlinkedStudents) : m_texts->text(texts::noStudents))
+                    .arg(m_texts->isolate(className)));
+        co_return;
+    }
+    list.title = StudentListPdf::title(unlinkedOnly, className);
+    list.generated = StudentListPdf::generatedLine(m_scope.app.clock->nowDateTime().toLocalTime());
+    auto building = core::async::attempt(buildPdf(list, fontFamily));
+    const auto pdf = co_await std::move(building);
+    if (!guard)
+        co_return;
+    if (!pdf) {
+        failed(pdf.errorText());
         co_return;
     }
     m_generating = false;
     redraw();
-    deliver(pdf, list, className);
+    deliver(*pdf, list, className);
+}
+
+void PrintReportsPage::failed(const QString &error)
+{
+    core::log::line(QStringLiteral("Error generating or handling PDF report: ") + error);
+    m_generating = false;
+    redraw();
+    message(m_texts->text(texts::errorGenerating).arg(error));
 }
 
 void PrintReportsPage::deliver(const QByteArray &pdf, const StudentList &list, const QString &className)

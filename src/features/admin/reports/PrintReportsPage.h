@@ -46,6 +46,8 @@ private:
     QCoro::Task<> start();
     QCoro::Task<> generateReport();
     void deliver(const QByteArray &pdf, const StudentList &list, const QString &className);
+    // The generation failed: says so and ends the busy state.
+    void failed(const QString &error);
     QString classNameOf(const QString &classId) const;
     void message(const QString &text);
 

@@ -7,6 +7,7 @@
 #include "cloud/AuthBackend.h"
 #include "cloud/CloudError.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -196,11 +197,10 @@ QCoro::Task<> AdminAccountsSection::sendRequest(QString name, QString email, QSt
     const core::async::Guard guard(this);
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
-    try {
-        auto request = requests.createAdmin(email, name, department, schoolId);
-        co_await std::move(request);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
+    auto request = core::async::attempt(requests.createAdmin(email, name, department, schoolId));
+    const auto done = co_await std::move(request);
+    if (!done) {
+        failure = done.errorText();
         core::log::line(QStringLiteral("Error sending admin creation task: ") + *failure);
     }
     if (!guard)

@@ -2,6 +2,7 @@
 
 #include "SettingsTexts.h"
 #include "TileImageSource.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"
@@ -56,11 +57,12 @@ QCoro::Task<> PhotoTile::load()
     const core::async::Guard guard(this);
     QImage picture;
     QString failure;
-    try {
-        auto loading = TileImageSource::load(m_entry.tileAddress());
-        picture = co_await std::move(loading);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
+    auto loading = core::async::attempt(TileImageSource::load(m_entry.tileAddress()));
+    const auto done = co_await std::move(loading);
+    if (done) {
+        picture = *done;
+    } else {
+        failure = done.errorText();
     }
     if (!guard)
         co_return;

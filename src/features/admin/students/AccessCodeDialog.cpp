@@ -5,6 +5,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "cloud/Transaction.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"
@@ -135,21 +136,26 @@ QCoro::Task<> AccessCodeDialog::replaceCode()
     QPointer<QWidget> page(parentWidget());
     m_busy = true;
     redraw();
+    // The confirmed replacement goes on when the dialog closes meanwhile, and the page reports
+    // it: everything it needs is taken from the dialog now.
     cloud::DocumentStore &store = *m_context.store;
     const cloud::DocumentPath studentPath =
         cloud::CollectionPath::parse(model::collection::students).document(m_student.id);
     const QString name = m_student.studentName.value_or(QString());
     const QString studentId = m_student.id;
     const cloud::Timestamp now = m_context.clock->now();
+    const QString failedText = m_texts->text(texts::codeError);
+    const QString doneText = m_texts->text(texts::codeRegenerated);
     QString code;
     int unlinked = 0;
+    auto generating = core::async::attempt(m_codes.generate(m_schoolId));
+    const auto generated = co_await std::move(generating);
     std::optional<QString> failure;
-    try {
-        auto generating = m_codes.generate(m_schoolId);
-        code = co_await std::move(generating);
+    if (generated) {
+        code = *generated;
         // The parent list is read inside the transaction: whoever linked since the page read the
         // student is unlinked as well, and the new code lands only together with the unlinking.
-        auto running =
+        auto running = core::async::attempt(
             store.runTransaction([&, studentPath](cloud::Transaction &transaction) -> QCoro::Task<> {
                 auto reading = transaction.get(studentPath);
                 const cloud::DocumentSnapshot current = co_await std::move(reading);
@@ -166,16 +172,20 @@ QCoro::Task<> AccessCodeDialog::replaceCode()
                                            .collection(model::collection::linkedStudents)
                                            .document(studentId));
                 unlinked = int(parents.size());
-            });
-        co_await std::move(running);
+            }));
+        const auto replaced = co_await std::move(running);
+        if (!replaced)
+            failure = replaced.errorText();
+    } else {
+        failure = generated.errorText();
+    }
+    if (failure) {
+        core::log::line(QStringLiteral("Error regenerating code and unlinking parents: ") + *failure);
+    } else {
         // The code itself is a credential and stays out of the log.
         core::log::line(QStringLiteral("New student access code generated for %1. Unlinked %2 parents.")
                             .arg(name)
                             .arg(unlinked));
-    } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
-        core::log::line(QStringLiteral("Error regenerating code and unlinking parents: ") + error);
-        failure = error;
     }
     if (guard) {
         m_busy = false;
@@ -187,9 +197,9 @@ QCoro::Task<> AccessCodeDialog::replaceCode()
     if (!page)
         co_return;
     if (failure)
-        ui::showMessage(page, m_texts->text(texts::codeError).arg(*failure), ui::MessageKind::Failure);
+        ui::showMessage(page, failedText.arg(*failure), ui::MessageKind::Failure);
     else
-        ui::showMessage(page, m_texts->text(texts::codeRegenerated), ui::MessageKind::Success);
+        ui::showMessage(page, doneText, ui::MessageKind::Success);
 }
 
 } // namespace orvella::features::admin::students

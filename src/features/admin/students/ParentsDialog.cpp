@@ -2,6 +2,7 @@
 
 #include "StudentsTexts.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"
@@ -248,21 +249,19 @@ QCoro::Task<> ParentsDialog::readParents()
     QList<Parent> parents;
     std::optional<QString> failure;
     for (const QString &id : QStringList(m_parentIds)) {
-        try {
-            auto reading = m_context.store->getDocument(
-                cloud::CollectionPath::parse(model::collection::users).document(id));
-            const cloud::DocumentSnapshot document = co_await std::move(reading);
-            // A parent whose document is gone is left out without a word.
-            if (document.exists())
-                parents.append({id, model::UserRecord::fromSnapshot(document).email.value_or(
-                                        m_texts->text(texts::noEmailFound))});
-        } catch (...) {
-            failure = core::async::describe(std::current_exception());
-        }
+        auto reading = core::async::attempt(m_context.store->getDocument(
+            cloud::CollectionPath::parse(model::collection::users).document(id)));
+        const auto document = co_await std::move(reading);
         if (!guard)
             co_return;
-        if (failure)
+        if (!document) {
+            failure = document.errorText();
             break;
+        }
+        // A parent whose document is gone is left out without a word.
+        if (document->exists())
+            parents.append({id, model::UserRecord::fromSnapshot(*document).email.value_or(
+                                    m_texts->text(texts::noEmailFound))});
     }
     if (failure) {
         core::log::line(QStringLiteral("Error fetching parent data: ") + *failure);
@@ -284,21 +283,20 @@ QCoro::Task<> ParentsDialog::sendRequest(bool reset)
     m_busy = true;
     redraw();
     const core::TaskRequest requests(*m_context.store, m_context.settings.defaultTemporaryPassword);
-    std::optional<QString> failure;
-    try {
-        auto writing = reset ? requests.resetParentPassword(parent.id, m_schoolId)
-                             : requests.deleteParentAccount(parent.id, m_schoolId);
-        co_await std::move(writing);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
-    if (!guard)
+    // A confirmed request that fails after the dialog closed is still reported on the page.
+    const QString failedText = m_texts->text(reset ? texts::resetFailed : texts::deleteFailed);
+    auto writing = core::async::attempt(reset ? requests.resetParentPassword(parent.id, m_schoolId)
+                                              : requests.deleteParentAccount(parent.id, m_schoolId));
+    const auto written = co_await std::move(writing);
+    if (!guard) {
+        if (!written && page)
+            ui::showMessage(page, failedText.arg(written.errorText()), ui::MessageKind::Failure);
         co_return;
+    }
     const ui::TextBinder &t = *m_texts;
     QWidget *anchor = page ? page.data() : this;
-    if (failure) {
-        ui::showMessage(anchor, t(reset ? texts::resetFailed : texts::deleteFailed).arg(*failure),
-                        ui::MessageKind::Failure);
+    if (!written) {
+        ui::showMessage(anchor, failedText.arg(written.errorText()), ui::MessageKind::Failure);
     } else if (reset) {
         ui::showMessage(anchor, t(texts::resetSent), ui::MessageKind::Success);
     } else {

@@ -3,6 +3,7 @@
 #include "StudentsPage.h"
 #include "StudentsTexts.h"
 #include "cloud/Clock.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -114,12 +115,11 @@ QCoro::Task<bool> StudentsPage::write(QCoro::Task<> operation, QString fallback,
     // Every write here was confirmed or submitted by the administrator: its failure reaches the
     // window's message bar even when the page was left meanwhile.
     const QPointer<QWidget> window = this->window();
+    auto running = core::async::attempt(std::move(operation));
+    const auto written = co_await std::move(running);
     std::optional<QString> failure;
-    try {
-        co_await std::move(operation);
-    } catch (...) {
-        failure = errorText(std::current_exception(), fallback);
-    }
+    if (!written)
+        failure = errorText(written.error(), fallback);
     if (!failure && !done.isEmpty())
         core::log::line(done);
     if (failure && guard)

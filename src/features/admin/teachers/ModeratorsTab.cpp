@@ -2,6 +2,7 @@
 
 #include "TeachersTexts.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -155,25 +156,31 @@ QCoro::Task<> ModeratorsTab::load()
     std::optional<QString> failure;
     QList<model::UserRecord> teachers;
     QList<model::UserRecord> moderators;
-    try {
-        auto reading = m_scope.app.store->getQuery(teachersQuery.orderBy(model::field::fullName));
-        const cloud::QuerySnapshot all = co_await std::move(reading);
-        for (const cloud::DocumentSnapshot &document : all)
-            teachers.append(model::UserRecord::fromSnapshot(document));
-        auto moderatorReading = m_scope.app.store->getQuery(
-            teachersQuery.where(model::field::isModerator, cloud::FilterOp::Equal, cloud::Value(true))
-                .orderBy(model::field::fullName));
-        const cloud::QuerySnapshot flagged = co_await std::move(moderatorReading);
-        for (const cloud::DocumentSnapshot &document : flagged)
-            moderators.append(model::UserRecord::fromSnapshot(document));
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
-    if (failure)
-        core::log::line(QStringLiteral("Error fetching moderator data: ") + *failure);
+    auto reading =
+        core::async::attempt(m_scope.app.store->getQuery(teachersQuery.orderBy(model::field::fullName)));
+    const auto all = co_await std::move(reading);
     if (!guard)
         co_return;
+    if (all) {
+        for (const cloud::DocumentSnapshot &document : *all)
+            teachers.append(model::UserRecord::fromSnapshot(document));
+        auto moderatorReading = core::async::attempt(m_scope.app.store->getQuery(
+            teachersQuery.where(model::field::isModerator, cloud::FilterOp::Equal, cloud::Value(true))
+                .orderBy(model::field::fullName)));
+        const auto flagged = co_await std::move(moderatorReading);
+        if (!guard)
+            co_return;
+        if (flagged) {
+            for (const cloud::DocumentSnapshot &document : *flagged)
+                moderators.append(model::UserRecord::fromSnapshot(document));
+        } else {
+            failure = flagged.errorText();
+        }
+    } else {
+        failure = all.errorText();
+    }
     if (failure) {
+        core::log::line(QStringLiteral("Error fetching moderator data: ") + *failure);
         // The lists keep what they showed before.
         ui::showMessage(this, m_texts->text(texts::fetchFailed).arg(m_texts->isolate(*failure)),
                         ui::MessageKind::Failure);
@@ -286,19 +293,17 @@ QCoro::Task<> ModeratorsTab::setModerator(QString teacherId, bool moderator)
         m_removing.insert(teacherId);
     rebuildCards();
     redraw();
+    auto write = core::async::attempt(
+        m_scope.app.store->update(cloud::CollectionPath::parse(model::collection::users).document(teacherId),
+                                  {{model::field::isModerator, cloud::Value(moderator)}}));
+    const auto written = co_await std::move(write);
     std::optional<QString> failure;
-    try {
-        auto write = m_scope.app.store->update(
-            cloud::CollectionPath::parse(model::collection::users).document(teacherId),
-            {{model::field::isModerator, cloud::Value(moderator)}});
-        co_await std::move(write);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
-    if (failure)
+    if (!written) {
+        failure = written.errorText();
         core::log::line((moderator ? QStringLiteral("Error setting moderator: ")
                                    : QStringLiteral("Error removing moderator: ")) +
                         *failure);
+    }
     if (!guard)
         co_return;
     if (moderator)

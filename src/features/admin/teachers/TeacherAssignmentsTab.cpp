@@ -3,6 +3,7 @@
 #include "TeachersTexts.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -332,16 +333,14 @@ QCoro::Task<> TeacherAssignmentsTab::saveSelection(QString teacherId, QStringLis
     rebuildTicks();
     redraw();
     std::optional<QString> failure;
-    try {
-        auto write = m_scope.app.store->update(
-            cloud::CollectionPath::parse(model::collection::users).document(teacherId),
-            {{model::field::assignedClassIds, cloud::Value(model::toValueArray(classIds))},
-             {model::field::assignedSubjectIds, cloud::Value(model::toValueArray(subjectIds))},
-             {model::field::assignmentsUpdatedAt, cloud::Value(m_scope.app.clock->now())}});
-        co_await std::move(write);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto write = core::async::attempt(m_scope.app.store->update(
+        cloud::CollectionPath::parse(model::collection::users).document(teacherId),
+        {{model::field::assignedClassIds, cloud::Value(model::toValueArray(classIds))},
+         {model::field::assignedSubjectIds, cloud::Value(model::toValueArray(subjectIds))},
+         {model::field::assignmentsUpdatedAt, cloud::Value(m_scope.app.clock->now())}}));
+    const auto done = co_await std::move(write);
+    if (!done)
+        failure = done.errorText();
     if (!guard)
         co_return;
     if (failure) {

@@ -5,6 +5,7 @@
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -199,12 +200,10 @@ QCoro::Task<TeacherListTab::Outcome> TeacherListTab::requestTeacher(QString name
     const core::async::Guard guard(this);
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
-    try {
-        auto request = requests.createTeacher(email, name, m_schoolId);
-        co_await std::move(request);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto request = core::async::attempt(requests.createTeacher(email, name, m_schoolId));
+    const auto done = co_await std::move(request);
+    if (!done)
+        failure = done.errorText();
     if (failure)
         core::log::line(QStringLiteral("Error sending teacher creation task: ") + *failure);
     if (!guard)
@@ -260,14 +259,12 @@ TeacherListTab::renameTeacher(QString teacherId, std::optional<QString> current,
         co_return Outcome::Close;
     const core::async::Guard guard(this);
     std::optional<QString> failure;
-    try {
-        auto write = m_scope.app.store->update(
-            userPath(teacherId), {{model::field::fullName, cloud::Value(name)},
-                                  {model::field::updatedAt, cloud::Value(m_scope.app.clock->now())}});
-        co_await std::move(write);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto write = core::async::attempt(m_scope.app.store->update(
+        userPath(teacherId), {{model::field::fullName, cloud::Value(name)},
+                              {model::field::updatedAt, cloud::Value(m_scope.app.clock->now())}}));
+    const auto done = co_await std::move(write);
+    if (!done)
+        failure = done.errorText();
     if (failure)
         core::log::line(QStringLiteral("Error updating teacher name: ") + *failure);
     else
@@ -307,12 +304,10 @@ QCoro::Task<> TeacherListTab::requestDeletion(QString teacherId, QString name)
     const core::async::Guard guard(this);
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
-    try {
-        auto request = requests.deleteTeacher(teacherId);
-        co_await std::move(request);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto request = core::async::attempt(requests.deleteTeacher(teacherId));
+    const auto done = co_await std::move(request);
+    if (!done)
+        failure = done.errorText();
     if (failure)
         core::log::line(
             QStringLiteral("Error creating deletion task for teacher '%1': %2").arg(name, *failure));

@@ -3,6 +3,7 @@
 #include "YearEndContext.h"
 #include "YearEndTexts.h"
 #include "cloud/AuthBackend.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/log/Log.h"
@@ -81,13 +82,12 @@ QCoro::Task<> CleanupCard::sendRequest()
                                     m_context.scope.app.settings.defaultTemporaryPassword);
     QString failure;
     bool failed = false;
-    try {
-        auto adding = request.cleanupSchoolData(m_context.schoolId,
-                                                user ? std::optional<QString>(user->uid) : std::nullopt);
-        co_await std::move(adding);
-    } catch (...) {
+    auto adding = core::async::attempt(request.cleanupSchoolData(
+        m_context.schoolId, user ? std::optional<QString>(user->uid) : std::nullopt));
+    const auto done = co_await std::move(adding);
+    if (!done) {
         failed = true;
-        failure = core::async::describe(std::current_exception());
+        failure = done.errorText();
         core::log::line(QStringLiteral("Failed to start the data cleanup process: ") + failure);
     }
     if (!guard)

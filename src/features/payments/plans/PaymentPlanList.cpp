@@ -2,6 +2,7 @@
 
 #include "PaymentPlanEditor.h"
 #include "PlanTexts.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -171,12 +172,10 @@ QCoro::Task<> PaymentPlanList::removePlan(PaymentPlan plan)
 {
     const core::async::Guard guard(this);
     std::optional<QString> failure;
-    try {
-        auto removing = m_context.service.deletePlan(plan.id);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto removing = core::async::attempt(m_context.service.deletePlan(plan.id));
+    const auto done = co_await std::move(removing);
+    if (!done)
+        failure = done.errorText();
     if (!guard)
         co_return;
     // Only the plan goes: students' payments and private plans stay as they are.

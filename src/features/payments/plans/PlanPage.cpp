@@ -2,6 +2,7 @@
 
 #include "PlanForm.h"
 #include "PlanTexts.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -107,16 +108,12 @@ void PlanPage::drawBackIcon()
 QCoro::Task<bool> PlanPage::awaitSave(QCoro::Task<> writing, const core::LocalizedText &savedText)
 {
     const core::async::Guard guard(this);
-    std::optional<QString> failure;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto saving = core::async::attempt(std::move(writing));
+    const auto saved = co_await std::move(saving);
     if (!guard)
         co_return false;
-    if (failure) {
-        ui::showMessage(this, m_texts->text(texts::saveFailed).arg(m_texts->isolate(*failure)),
+    if (!saved) {
+        ui::showMessage(this, m_texts->text(texts::saveFailed).arg(m_texts->isolate(saved.errorText())),
                         ui::MessageKind::Failure);
         co_return false;
     }

@@ -2,6 +2,7 @@
 
 #include "ReportTexts.h"
 #include "cloud/Clock.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -279,20 +280,19 @@ QCoro::Task<> PaymentReportsView::generateReport(PaymentClass chosen)
     m_error.reset();
     drawRows();
     redraw();
-    try {
-        auto running = m_context.service.generateClassReport(chosen.id, chosen.name);
-        QList<PaymentReportRow> rows = co_await std::move(running);
+    auto running = core::async::attempt(m_context.service.generateClassReport(chosen.id, chosen.name));
+    const auto rows = co_await std::move(running);
+    if (rows) {
         if (!guard)
             co_return;
-        m_rows = std::move(rows);
+        m_rows = *rows;
         m_rowsClassName = chosen.name;
-    } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+    } else {
         if (!guard.ownerAlive())
             co_return;
         // No rows at all: statuses computed from missing reads would be wrong.
-        m_error = error;
-        message(m_texts->text(texts::errorGenerating).arg(error), ui::MessageKind::Failure);
+        m_error = rows.errorText();
+        message(m_texts->text(texts::errorGenerating).arg(*m_error), ui::MessageKind::Failure);
     }
     m_generating = false;
     drawRows();
@@ -325,15 +325,15 @@ QCoro::Task<> PaymentReportsView::sendReminders(QList<PaymentReportRow> overdue)
     // Set before the first wait: a second click finds the reminders already on their way.
     m_sending = true;
     redraw();
-    try {
-        auto sending = m_context.service.sendOverdueReminders(std::move(overdue));
-        const int sent = co_await std::move(sending);
+    auto sending = core::async::attempt(m_context.service.sendOverdueReminders(std::move(overdue)));
+    const auto sent = co_await std::move(sending);
+    if (sent) {
         if (!guard)
             co_return;
-        const QString count = m_texts->locale().localizations().formattingLocale().toString(sent);
+        const QString count = m_texts->locale().localizations().formattingLocale().toString(*sent);
         message(m_texts->text(texts::remindersSent).arg(count), ui::MessageKind::Success);
-    } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+    } else {
+        const QString error = sent.errorText();
         core::log::line(QStringLiteral("Error sending reminders: ") + error);
         if (!guard.ownerAlive())
             co_return;

@@ -1,6 +1,7 @@
 #include "RecordPaymentDialog.h"
 
 #include "StudentPaymentTexts.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
 #include "core/l10n/LocaleProvider.h"
@@ -103,25 +104,20 @@ QCoro::Task<ui::FormDialog::Outcome> RecordPaymentDialog::save(QString notes, QD
 {
     const core::async::Guard guard(this);
     const Target target = m_target;
-    QString failure;
-    PaymentTransaction transaction;
-    try {
-        auto recording = m_service.recordPayment(target.currency, target.installment.dueDate, notes,
-                                                 paymentDate, target.student.id, amount);
-        transaction = co_await std::move(recording);
-    } catch (...) {
-        failure = core::async::describe(std::current_exception());
-    }
+    auto recording = core::async::attempt(m_service.recordPayment(
+        target.currency, target.installment.dueDate, notes, paymentDate, target.student.id, amount));
+    const auto recorded = co_await std::move(recording);
     if (!guard)
         co_return Outcome::Stay;
-    if (!failure.isEmpty()) {
+    if (!recorded) {
+        const QString failure = recorded.errorText();
         core::log::line(QStringLiteral("RecordPaymentDialog: Error recording payment: ") + failure);
         // Over the page, where every message of the section shows; the dialog stays open above it.
         ui::showMessage(parentWidget() ? parentWidget() : this,
                         texts().text(payments::texts::error).arg(failure), ui::MessageKind::Failure);
         co_return Outcome::Stay;
     }
-    Q_EMIT recorded(transaction);
+    Q_EMIT this->recorded(*recorded);
     co_return Outcome::Close;
 }
 

@@ -6,6 +6,7 @@
 #include "StudentPaymentTexts.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "core/async/Attempt.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
@@ -454,11 +455,12 @@ QCoro::Task<> StudentPaymentsView::loadDetails(PaymentStudent student)
     const core::async::Guard guard(this, m_detailsGeneration);
     std::optional<StudentPaymentDetails> details;
     QString error;
-    try {
-        auto reading = m_context.service.getStudentPaymentDetails(student);
-        details = co_await std::move(reading);
-    } catch (...) {
-        error = core::async::describe(std::current_exception());
+    auto reading = core::async::attempt(m_context.service.getStudentPaymentDetails(student));
+    const auto read = co_await std::move(reading);
+    if (read) {
+        details = *read;
+    } else {
+        error = read.errorText();
         core::log::line(QStringLiteral("StudentPaymentsView: Error loading payment details: ") + error);
     }
     if (!guard)
@@ -563,19 +565,18 @@ QCoro::Task<> StudentPaymentsView::printReceipt(PaymentTransaction transaction, 
     const core::async::Guard guard(this);
     const QString schoolId = m_context.scope.schoolContext.schoolId().value_or(transaction.schoolId);
     QString schoolName = schoolId;
-    try {
-        auto reading = m_context.scope.app.store->getDocument(
-            cloud::DocumentPath::fromSegments({model::collection::schools, schoolId}));
-        const cloud::DocumentSnapshot school = co_await std::move(reading);
-        if (school.value(model::field::name).isString())
-            schoolName = school.value(model::field::name).toString();
-    } catch (...) {
-        // The receipt still names the school by its id.
-        core::log::line(QStringLiteral("StudentPaymentsView: Could not read the school's name: ") +
-                        core::async::describe(std::current_exception()));
-    }
+    auto reading = core::async::attempt(m_context.scope.app.store->getDocument(
+        cloud::DocumentPath::fromSegments({model::collection::schools, schoolId})));
+    const auto school = co_await std::move(reading);
     if (!guard)
         co_return;
+    if (!school) {
+        // The receipt still names the school by its id.
+        core::log::line(QStringLiteral("StudentPaymentsView: Could not read the school's name: ") +
+                        school.errorText());
+    } else if (school->value(model::field::name).isString()) {
+        schoolName = school->value(model::field::name).toString();
+    }
 
     const ui::TextBinder &t = *m_texts;
     const core::AppLocalizations language = t.locale().localizations();
