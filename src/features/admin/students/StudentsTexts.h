@@ -41,10 +41,14 @@ inline constexpr LocalizedText listUnavailable{"students.list.unavailable", "ل�
 inline constexpr LocalizedText selectClassToView{
     "students.list.selectClass", "تکایە پۆلێک هەڵبژێرە بۆ بینینی قوتابیان.",
     "Please select a class to view students.", "يرجى اختيار صف لعرض الطلاب."};
-// %1 is the English word "active" or "archived" in every language.
-inline constexpr LocalizedText noStudents{
-    "students.list.empty", "هیچ قوتابییەکی %1 لەم پۆلەدا نەدۆزرایەوە کە بگونجێت لەگەڵ \"\".",
-    "No %1 students found in this class matching \"\".", "لم يُعثر على طلاب %1 في هذا الصف يطابقون \"\"."};
+// %1 is one of the two status words below.
+inline constexpr LocalizedText noStudents{"students.list.empty", "هیچ قوتابییەکی %1 لەم پۆلەدا نەدۆزرایەوە.",
+                                          "No %1 students found in this class matching \"\".",
+                                          "لم يُعثر على طلاب %1 في هذا الصف."};
+// The status word as it stands in `students.list.empty`: Arabic puts it in the plural after «طلاب».
+inline constexpr LocalizedText statusActive{"students.list.status.active", "چالاک", "active", "نشطين"};
+inline constexpr LocalizedText statusArchived{"students.list.status.archived", "ئەرشیفکراو", "archived",
+                                              "مؤرشفين"};
 inline constexpr LocalizedText unnamedStudent{"students.row.unnamed", "قوتابیی بێناو", "Unnamed Student",
                                               "طالب بدون اسم"};
 inline constexpr LocalizedText classLine{"students.row.class", "پۆل: %1", "Class: %1", "الصف: %1"};
@@ -293,6 +297,8 @@ inline constexpr std::array all{&filterByClass,
                                 &listUnavailable,
                                 &selectClassToView,
                                 &noStudents,
+                                &statusActive,
+                                &statusArchived,
                                 &unnamedStudent,
                                 &classLine,
                                 &noClassAssigned,
