@@ -51,9 +51,9 @@ inline constexpr LocalizedText hidePassword{"auth.hidePassword", "شاردنەو
                                             "إخفاء كلمة المرور"};
 inline constexpr LocalizedText enterEmail{"auth.enterEmail", "تکایە ئیمەیڵەکەت بنووسە",
                                           "Please enter your email", "يرجى إدخال بريدك الإلكتروني"};
-inline constexpr LocalizedText enterValidEmail{
-    "auth.enterValidEmail", "تکایە ناونیشانێکی ئیمەیڵی دروست بنووسە", "Please enter a valid email address",
-    "يرجى إدخال عنوان بريد إلكتروني صالح"};
+inline constexpr LocalizedText enterValidEmail{"auth.enterValidEmail", "تکایە ئیمەیڵێکی دروست بنووسە",
+                                               "Please enter a valid email address",
+                                               "يرجى إدخال عنوان بريد إلكتروني صالح"};
 inline constexpr LocalizedText enterPassword{"auth.enterPassword", "تکایە وشەی نهێنییەکەت بنووسە",
                                              "Please enter your password", "يرجى إدخال كلمة المرور"};
 inline constexpr LocalizedText enterEmailToReset{

@@ -436,7 +436,7 @@ TEST_F(PaymentReportsTest, TheCsvSpeaksTheCurrentLanguage)
     ASSERT_TRUE(generate(view, QStringLiteral("c1")));
     const QString csv = QString::fromUtf8(reports::reportCsv(view->rows(), view->labels()).mid(3));
     const QStringList lines = csv.split(QStringLiteral("\r\n"));
-    EXPECT_EQ(lines.constFirst(), QStringLiteral("الطالب,الصف,العملة,الإجمالي,المدفوع,الرصيد,الحالة"));
+    EXPECT_EQ(lines.constFirst(), QStringLiteral("الطالب,الصف,العملة,الإجمالي,المدفوع,المتبقي,الحالة"));
     EXPECT_EQ(lines.at(1), QStringLiteral("Zara Omar,7A,USD,1000,0,1000,متأخر"));
     EXPECT_EQ(view->labels().direction, Qt::RightToLeft);
 }

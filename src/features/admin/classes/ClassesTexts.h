@@ -8,6 +8,9 @@ namespace orvella::features::admin::classes::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): Unnamed «بێناو» (joined) / «بدون اسم»; Cancel «هەڵوەشاندنەوە» /
+// «إلغاء».
+
 // Page and floating button.
 inline constexpr LocalizedText tabClasses{"classes.tab.classes", "پۆلەکان", "Classes", "الصفوف"};
 inline constexpr LocalizedText tabSubjects{"classes.tab.subjects", "وانەکان", "Subjects", "المواد"};
@@ -28,7 +31,7 @@ inline constexpr LocalizedText schoolIdNotFound{
     "خطأ: لم يتم العثور على معرّف المدرسة."};
 inline constexpr LocalizedText noClasses{"classes.empty", "هیچ پۆلێک نەدۆزرایەوە.", "No classes found.",
                                          "لم يتم العثور على أي صفوف."};
-inline constexpr LocalizedText unnamed{"classes.unnamed", "بێ ناو", "Unnamed", "بدون اسم"};
+inline constexpr LocalizedText unnamed{"classes.unnamed", "بێناو", "Unnamed", "بدون اسم"};
 inline constexpr LocalizedText syncGroupChat{"classes.card.sync", "هاوکاتکردنی گفتوگۆی گرووپ",
                                              "Sync Group Chat", "مزامنة دردشة المجموعة"};
 inline constexpr LocalizedText assignSubjects{"classes.card.assign", "دیاریکردنی وانەکان", "Assign Subjects",
@@ -62,7 +65,7 @@ inline constexpr LocalizedText confirmDeletion{"classes.delete.title", "دووپ
 inline constexpr LocalizedText confirmDeleteClass{
     "classes.delete.text", "ئایا دڵنیایت کە دەتەوێت \"%1\" بسڕیتەوە؟",
     "Are you sure you want to delete \"%1\"?", "هل أنت متأكد من أنك تريد حذف \"%1\"؟"};
-inline constexpr LocalizedText unnamedClass{"classes.unnamedClass", "پۆلی بێ ناو", "Unnamed Class",
+inline constexpr LocalizedText unnamedClass{"classes.unnamedClass", "پۆلی بێناو", "Unnamed Class",
                                             "صف بدون اسم"};
 inline constexpr LocalizedText classHasActiveStudents{
     "classes.delete.hasActiveStudents",
@@ -81,7 +84,7 @@ inline constexpr LocalizedText confirmDeleteSubject{
     "ئایا دڵنیایت کە دەتەوێت وانەی '%1' بە یەکجاری بسڕیتەوە؟ ئەم کارە ناگەڕێتەوە.",
     "Are you sure you want to permanently delete the subject '%1'? This cannot be undone.",
     "هل أنت متأكد من أنك تريد حذف المادة '%1' نهائيًا؟ لا يمكن التراجع عن هذا الإجراء."};
-inline constexpr LocalizedText unnamedSubject{"classes.unnamedSubject", "وانەی بێ ناو", "Unnamed Subject",
+inline constexpr LocalizedText unnamedSubject{"classes.unnamedSubject", "وانەی بێناو", "Unnamed Subject",
                                               "مادة بدون اسم"};
 inline constexpr LocalizedText assignSubjectsTo{"classes.assign.title", "دیاریکردنی وانەکان بۆ %1",
                                                 "Assign Subjects to %1", "تعيين المواد إلى %1"};

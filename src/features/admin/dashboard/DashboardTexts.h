@@ -15,8 +15,8 @@ inline constexpr LocalizedText unavailable{
 inline constexpr LocalizedText overview{"dashboard.overview", "پوختەی گشتی", "Dashboard Overview",
                                         "نظرة عامة"};
 // %1: the chat page's own lock message.
-inline constexpr LocalizedText chatLocked{"dashboard.chatLocked", "گفتوگۆ داخراوە: %1", "Chat is locked: %1",
-                                          "الدردشة مقفلة: %1"};
+inline constexpr LocalizedText chatLocked{"dashboard.chatLocked", "گفتوگۆ قوفڵ کراوە: %1",
+                                          "Chat is locked: %1", "الدردشة مقفلة: %1"};
 
 inline constexpr LocalizedText activeStudents{"dashboard.count.activeStudents", "قوتابییە چالاکەکان",
                                               "Active Students", "الطلاب النشطون"};

@@ -53,12 +53,13 @@ inline constexpr LocalizedText errorFetchingClasses{"reports.error.fetchClasses"
                                                     "هەڵە لە هێنانی پۆلەکان: %1",
                                                     "Error fetching classes: %1", "خطأ في جلب الصفوف: %1"};
 inline constexpr LocalizedText couldNotOpen{
-    "reports.couldNotOpen", "نەتوانرا PDF ـەکە خۆکارانە بکرێتەوە. پاشەکەوت کرا لە: %1",
+    "reports.couldNotOpen", "نەتوانرا فایلی PDF خۆکارانە بکرێتەوە. پاشەکەوت کرا لە: %1",
     "Could not open PDF automatically. Saved to: %1", "تعذّر فتح ملف PDF تلقائيًا. حُفظ في: %1"};
 inline constexpr LocalizedText errorSaving{"reports.error.save", "هەڵە لە پاشەکەوتکردن یان کردنەوەی PDF: %1",
                                            "Error saving or opening PDF: %1",
                                            "خطأ في حفظ ملف PDF أو فتحه: %1"};
-inline constexpr LocalizedText noOutputFolder{"reports.error.noFolder", "نەتوانرا بوخچەی دەرچوون بدۆزرێتەوە",
+inline constexpr LocalizedText noOutputFolder{"reports.error.noFolder",
+                                              "نەتوانرا بوخچەیەک بۆ پاشەکەوتکردن بدۆزرێتەوە",
                                               "Could not get output directory", "تعذّر الحصول على مجلد الحفظ"};
 inline constexpr LocalizedText errorGenerating{
     "reports.error.generate", "هەڵە لە دروستکردنی ڕاپۆرت: %1. سەیری کۆنسۆڵ بکە.",

@@ -9,6 +9,10 @@ namespace orvella::features::admin::settings::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): Unnamed «بێناو»; index «ئیندێکس» / «فهرس»; debug console «کۆنسۆڵی
+// هەڵەدۆزینەوە» / «وحدة تحكم التصحيح»; No Email «ئیمەیڵ نییە»; Missing configuration «نەتوانرا …: ڕێکخستن
+// نییە».
+
 // Page frame.
 inline constexpr LocalizedText schoolIdMissing{
     "settings.schoolIdMissing",
@@ -36,7 +40,7 @@ inline constexpr LocalizedText unreadableValue{
 // About School Information.
 inline constexpr LocalizedText aboutHeading{"settings.about.heading", "زانیاری دەربارەی قوتابخانە",
                                             "About School Information", "معلومات عن المدرسة"};
-inline constexpr LocalizedText descriptiveText{"settings.about.text", "دەقی وەسفکردن", "Descriptive Text",
+inline constexpr LocalizedText descriptiveText{"settings.about.text", "دەقی ناساندن", "Descriptive Text",
                                                "النص الوصفي"};
 inline constexpr LocalizedText descriptiveHint{"settings.about.hint", "زانیاری دەربارەی قوتابخانە بنووسە...",
                                                "Enter information about the school...",
@@ -45,10 +49,10 @@ inline constexpr LocalizedText schoolPhotos{"settings.about.photos",
                                             "وێنەکانی قوتابخانە:", "School Photos:", "صور المدرسة:"};
 inline constexpr LocalizedText noPhotos{"settings.about.noPhotos", "هێشتا هیچ وێنەیەک بار نەکراوە.",
                                         "No photos uploaded yet.", "لم يتم رفع أي صور بعد."};
-inline constexpr LocalizedText uploading{"settings.about.uploading", "بار دەکرێت...", "Uploading...",
+inline constexpr LocalizedText uploading{"settings.about.uploading", "وێنەکان بار دەکرێن...", "Uploading...",
                                          "جارٍ الرفع..."};
 inline constexpr LocalizedText addPhotos{"settings.about.addPhotos", "زیادکردنی وێنە", "Add Photo(s)",
-                                         "إضافة صورة (صور)"};
+                                         "إضافة صور"};
 inline constexpr LocalizedText saveInfo{"settings.about.save", "پاشەکەوتکردنی زانیاری", "Save Info",
                                         "حفظ المعلومات"};
 inline constexpr LocalizedText deletePhoto{"settings.about.deletePhoto", "سڕینەوەی وێنە", "Delete photo",
@@ -66,12 +70,11 @@ inline constexpr LocalizedText noImagesSelected{"settings.upload.noneSelected", 
                                                 "No images selected.", "لم يتم اختيار أي صور."};
 inline constexpr LocalizedText imagesUploaded{
     "settings.upload.done", "%1 وێنە بار کران و زانیارییەکان پاشەکەوت کران.",
-    "%1 image(s) uploaded and info saved.", "تم رفع %1 صورة (صور) وحفظ المعلومات."};
+    "%1 image(s) uploaded and info saved.", "تم رفع الصور (العدد: %1) وحفظ المعلومات."};
 inline constexpr LocalizedText noValidFiles{"settings.upload.noValidFiles", "هیچ فایلێکی دروست بار نەکرا.",
                                             "No valid files were uploaded.", "لم يتم رفع أي ملفات صالحة."};
 inline constexpr LocalizedText errorUploading{"settings.upload.error", "هەڵە لە بارکردنی وێنەکان: %1",
-                                              "Error uploading image(s): %1",
-                                              "خطأ في رفع الصورة (الصور): %1"};
+                                              "Error uploading image(s): %1", "خطأ في رفع الصور: %1"};
 inline constexpr LocalizedText uploadWithdrawn{
     "settings.upload.withdrawn", "بارکردنی وێنەکان تەواو نەبوو و فایلەکانی لابران: %1",
     "The photo upload could not be finished and its files were removed: %1",
@@ -109,7 +112,7 @@ inline constexpr LocalizedText ok{"settings.ok", "باشە", "OK", "موافق"}
 inline constexpr LocalizedText cancel{"settings.cancel", "هەڵوەشاندنەوە", "Cancel", "إلغاء"};
 
 // Administrator Accounts.
-inline constexpr LocalizedText adminsHeading{"settings.admins.heading", "هەژمارەکانی بەڕێوەبەر",
+inline constexpr LocalizedText adminsHeading{"settings.admins.heading", "هەژمارەکانی بەڕێوەبەران",
                                              "Administrator Accounts", "حسابات المسؤولين"};
 inline constexpr LocalizedText addNewAdmin{"settings.admins.add", "زیادکردنی بەڕێوەبەری نوێ", "Add New Admin",
                                            "إضافة مسؤول جديد"};
@@ -117,7 +120,7 @@ inline constexpr LocalizedText loading{"settings.admins.loading", "بار دەک
                                        "جارٍ التحميل..."};
 inline constexpr LocalizedText adminsIndexError{
     "settings.admins.indexError",
-    "هەڵە: ئیندێکسی Firestore بۆ بەڕێوەبەران نییە. ئەم پرسیارە پێویستی بە ئیندێکسێکی Firestore هەیە. تکایە "
+    "هەڵە: ئیندێکسی Firestore بۆ بەڕێوەبەران نییە. ئەم گەڕانە پێویستی بە ئیندێکسێکی Firestore هەیە. تکایە "
     "کۆنسۆڵی هەڵەدۆزینەوە ببینە بۆ بەستەرێک بۆ دروستکردنی.\nوردەکاری: %1",
     "Error: Missing Firestore index for Admins. A Firestore index is required for this query. Please check "
     "the "
@@ -127,7 +130,7 @@ inline constexpr LocalizedText adminsIndexError{
 inline constexpr LocalizedText adminsGeneralError{
     "settings.admins.error", "هەڵەیەک ڕوویدا لە هێنانی بەڕێوەبەران. کۆنسۆڵ ببینە.",
     "An error occurred fetching admins. Check console.", "حدث خطأ أثناء جلب المسؤولين. راجع وحدة التحكم."};
-inline constexpr LocalizedText unnamedAdmin{"settings.admins.unnamed", "بەڕێوەبەری بێ ناو", "Unnamed Admin",
+inline constexpr LocalizedText unnamedAdmin{"settings.admins.unnamed", "بەڕێوەبەری بێناو", "Unnamed Admin",
                                             "مسؤول بدون اسم"};
 inline constexpr LocalizedText youMarker{"settings.admins.you", " (تۆ)", " (You)", " (أنت)"};
 inline constexpr LocalizedText emailLine{"settings.admins.email", "ئیمەیڵ: %1", "Email: %1",
@@ -151,7 +154,7 @@ inline constexpr LocalizedText temporaryPassword{"settings.addAdmin.password", "
                                                  "Temporary Password: %1", "كلمة المرور المؤقتة: %1"};
 inline constexpr LocalizedText changeOnFirstLogin{
     "settings.addAdmin.changeNote", "(مامۆستا دەبێت لە یەکەم چوونەژوورەوەدا ئەمە بگۆڕێت.)",
-    "(Teacher should change this on first login.)", "(يجب على المعلم تغيير هذه عند أول تسجيل دخول.)"};
+    "(Teacher should change this on first login.)", "(يجب على المعلم تغييرها عند أول تسجيل دخول.)"};
 inline constexpr LocalizedText saveAdmin{"settings.addAdmin.save", "پاشەکەوتکردنی بەڕێوەبەر", "Save Admin",
                                          "حفظ المسؤول"};
 inline constexpr LocalizedText addAdminMissingConfiguration{
@@ -164,7 +167,7 @@ inline constexpr LocalizedText invalidEmail{"settings.addAdmin.invalidEmail", "�
                                             "Please enter a valid email address",
                                             "يرجى إدخال عنوان بريد إلكتروني صالح"};
 inline constexpr LocalizedText adminRequestSent{
-    "settings.addAdmin.sent", "داواکاری دروستکردنی بەڕێوەبەر نێردرا! هەژمارەکە بەم زووانە دەردەکەوێت.",
+    "settings.addAdmin.sent", "داواکاریی دروستکردنی بەڕێوەبەر نێردرا! هەژمارەکە بەم زووانە دەردەکەوێت.",
     "Admin creation request sent! The account will appear shortly.",
     "تم إرسال طلب إنشاء المسؤول! سيظهر الحساب قريبًا."};
 inline constexpr LocalizedText requestFailed{"settings.addAdmin.failed",

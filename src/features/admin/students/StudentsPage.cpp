@@ -303,8 +303,8 @@ void StudentsPage::redraw()
     const QString noStudents = t(texts::noStudents);
     m_activeList->setEmptyText(!m_schoolIdValid     ? t(texts::listUnavailable)
                                : !m_selectedClassId ? t(texts::selectClassToView)
-                                                    : noStudents.arg(model::studentStatus::active));
-    m_archivedList->setEmptyText(m_schoolIdValid ? noStudents.arg(model::studentStatus::archived)
+                                                    : noStudents.arg(t(texts::statusActive)));
+    m_archivedList->setEmptyText(m_schoolIdValid ? noStudents.arg(t(texts::statusArchived))
                                                  : t(texts::listUnavailable));
 
     const bool editMode = m_scope.editMode.isEditMode();

@@ -8,6 +8,9 @@ namespace orvella::features::admin::students::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): the access code links a parent account, so it is «کۆدی دەستگەیشتن»
+// / «رمز الوصول», never a sign-in code; linked parents are counted as accounts («هەژماری دایک و باوک»).
+
 // The page
 inline constexpr LocalizedText filterByClass{"students.filter.label", "پاڵاوتن بەپێی پۆل", "Filter by Class",
                                              "التصفية حسب الصف"};
@@ -38,21 +41,25 @@ inline constexpr LocalizedText listUnavailable{"students.list.unavailable", "ل�
 inline constexpr LocalizedText selectClassToView{
     "students.list.selectClass", "تکایە پۆلێک هەڵبژێرە بۆ بینینی قوتابیان.",
     "Please select a class to view students.", "يرجى اختيار صف لعرض الطلاب."};
-// %1 is the English word "active" or "archived" in every language.
-inline constexpr LocalizedText noStudents{
-    "students.list.empty", "هیچ قوتابییەکی %1 لەم پۆلەدا نەدۆزرایەوە کە بگونجێت لەگەڵ \"\".",
-    "No %1 students found in this class matching \"\".", "لم يُعثر على طلاب %1 في هذا الصف يطابقون \"\"."};
+// %1 is one of the two status words below.
+inline constexpr LocalizedText noStudents{"students.list.empty", "هیچ قوتابییەکی %1 لەم پۆلەدا نەدۆزرایەوە.",
+                                          "No %1 students found in this class matching \"\".",
+                                          "لم يُعثر على طلاب %1 في هذا الصف."};
+// The status word as it stands in `students.list.empty`: Arabic puts it in the plural after «طلاب».
+inline constexpr LocalizedText statusActive{"students.list.status.active", "چالاک", "active", "نشطين"};
+inline constexpr LocalizedText statusArchived{"students.list.status.archived", "ئەرشیفکراو", "archived",
+                                              "مؤرشفين"};
 inline constexpr LocalizedText unnamedStudent{"students.row.unnamed", "قوتابیی بێناو", "Unnamed Student",
                                               "طالب بدون اسم"};
 inline constexpr LocalizedText classLine{"students.row.class", "پۆل: %1", "Class: %1", "الصف: %1"};
 inline constexpr LocalizedText noClassAssigned{"students.row.noClass", "هیچ پۆلێک دیاری نەکراوە",
                                                "No Class Assigned", "لم يُعيَّن صف"};
-inline constexpr LocalizedText accessCodeLine{"students.row.accessCode", "کۆدی چوونەژوورەوە: %1",
+inline constexpr LocalizedText accessCodeLine{"students.row.accessCode", "کۆدی دەستگەیشتن: %1",
                                               "Access Code: %1", "رمز الوصول: %1"};
 inline constexpr LocalizedText notGenerated{"students.row.notGenerated", "دروست نەکراوە", "Not generated",
                                             "لم يُنشأ بعد"};
 inline constexpr LocalizedText manageAccessCode{"students.row.manageCode",
-                                                "بەڕێوەبردنی کۆدی چوونەژوورەوەی قوتابی",
+                                                "بەڕێوەبردنی کۆدی دەستگەیشتنی قوتابی",
                                                 "Manage Student Access Code", "إدارة رمز وصول الطالب"};
 inline constexpr LocalizedText editStudent{"students.row.edit", "دەستکاریکردنی قوتابی", "Edit Student",
                                            "تعديل الطالب"};
@@ -77,7 +84,7 @@ inline constexpr LocalizedText thisStudent{"students.thisStudent", "ئەم قو�
 
 // Add and edit
 inline constexpr LocalizedText addMissingConfiguration{
-    "students.add.noConfig", "ناتوانرێت قوتابی زیاد بکرێت: ڕێکخستن بەردەست نییە.",
+    "students.add.noConfig", "نەتوانرا قوتابی زیاد بکرێت: ڕێکخستن نییە.",
     "Cannot add student: Missing configuration.", "تعذّرت إضافة الطالب: الإعدادات مفقودة."};
 inline constexpr LocalizedText selectClassFirst{
     "students.add.selectClassFirst", "تکایە سەرەتا پۆلێک لە لیستەکە هەڵبژێرە بۆ زیادکردنی قوتابی.",
@@ -85,7 +92,7 @@ inline constexpr LocalizedText selectClassFirst{
     "يرجى اختيار صف من القائمة أولًا لإضافة طالب."};
 inline constexpr LocalizedText nameHint{"students.field.nameHint", "ناوی تەواوی قوتابی بنووسە",
                                         "Enter student's full name", "أدخل الاسم الكامل للطالب"};
-inline constexpr LocalizedText addingToClass{"students.add.addingTo", "زیاد دەکرێت بۆ پۆلی",
+inline constexpr LocalizedText addingToClass{"students.add.addingTo", "زیاد دەکرێت بۆ ئەم پۆلە",
                                              "Adding to Class", "الإضافة إلى الصف"};
 inline constexpr LocalizedText cancel{"students.cancel", "هەڵوەشاندنەوە", "Cancel", "إلغاء"};
 inline constexpr LocalizedText saveStudent{"students.add.save", "پاشەکەوتکردنی قوتابی", "Save Student",
@@ -95,7 +102,7 @@ inline constexpr LocalizedText enterName{"students.add.enterName", "تکایە �
 inline constexpr LocalizedText errorAdding{"students.add.error", "هەڵە لە زیادکردنی قوتابی.",
                                            "Error adding student.", "خطأ في إضافة الطالب."};
 inline constexpr LocalizedText editMissingConfiguration{
-    "students.edit.noConfig", "ناتوانرێت قوتابی دەستکاری بکرێت: ڕێکخستن بەردەست نییە.",
+    "students.edit.noConfig", "نەتوانرا قوتابی دەستکاری بکرێت: ڕێکخستن نییە.",
     "Cannot edit student: Missing configuration.", "تعذّر تعديل الطالب: الإعدادات مفقودة."};
 inline constexpr LocalizedText classesLoading{
     "students.edit.classesLoading", "پۆلەکان بار دەکرێن. تکایە دووبارە هەوڵ بدەرەوە.",
@@ -141,8 +148,7 @@ inline constexpr LocalizedText unarchiveClassesLoading{
 inline constexpr LocalizedText unarchiveTitle{"students.unarchive.title", "دەرهێنانی قوتابی لە ئەرشیف: %1",
                                               "Unarchive Student: %1", "إلغاء أرشفة الطالب: %1"};
 inline constexpr LocalizedText unarchiveText{
-    "students.unarchive.text",
-    "پۆلێکی نوێ هەڵبژێرە کە قوتابییەکەی بۆ دیاری بکرێت لە کاتی دەرهێنان لە ئەرشیف:",
+    "students.unarchive.text", "پۆلێکی نوێ بۆ ئەم قوتابییە هەڵبژێرە، کە دوای دەرهێنان لە ئەرشیف دەچێتە ناوی:",
     "Select a new class to assign this student to upon unarchiving:",
     "اختر صفًا جديدًا لتعيين هذا الطالب إليه عند إلغاء الأرشفة:"};
 inline constexpr LocalizedText assignToClass{"students.unarchive.assign", "دیاریکردن بۆ پۆل",
@@ -173,15 +179,15 @@ inline constexpr LocalizedText deleted{
     "Archived student \"%1\" permanently deleted.", "تم حذف الطالب المؤرشف \"%1\" نهائيًا."};
 inline constexpr LocalizedText errorDeleting{"students.delete.error", "هەڵە لە سڕینەوەی هەمیشەیی \"%1\".",
                                              "Error permanently deleting \"%1\".",
-                                             "خطأ في الحذف النهائي لـ \"%1\"."};
+                                             "خطأ في حذف \"%1\" نهائيًا."};
 
 // Access code and parents
-inline constexpr LocalizedText oneLinkedParent{"students.parents.one", "یەک دایک و باوکی بەستراو",
+inline constexpr LocalizedText oneLinkedParent{"students.parents.one", "یەک هەژماری دایک و باوکی بەستراو",
                                                "1 Linked Parent", "ولي أمر واحد مرتبط"};
-inline constexpr LocalizedText twoLinkedParents{"students.parents.two", "دوو دایک و باوکی بەستراو",
+inline constexpr LocalizedText twoLinkedParents{"students.parents.two", "دوو هەژماری دایک و باوکی بەستراو",
                                                 "2 Linked Parents", "وليّا أمر مرتبطان"};
-inline constexpr LocalizedText accessCodeTitle{"students.code.title", "کۆدی چوونەژوورەوە بۆ %1",
-                                               "Access Code for %1", "رمز الوصول لـ %1"};
+inline constexpr LocalizedText accessCodeTitle{"students.code.title", "کۆدی دەستگەیشتن بۆ %1",
+                                               "Access Code for %1", "رمز وصول الطالب %1"};
 inline constexpr LocalizedText accessCodeText{
     "students.code.text",
     "ئەم کۆدە بدە بە دایک و باوکی قوتابییەکە. دروستکردنەوەی کۆد هەر دایک و باوکێکی ئێستا بەستراو جیا "
@@ -222,7 +228,7 @@ inline constexpr LocalizedText codeError{"students.code.error", "هەڵە: نە�
                                          "Error: Could not regenerate code. %1",
                                          "خطأ: تعذّرت إعادة إنشاء الرمز. %1"};
 inline constexpr LocalizedText manageParentsTitle{"students.parents.title", "بەڕێوەبردنی دایک و باوک بۆ %1",
-                                                  "Manage Parents for %1", "إدارة أولياء الأمور لـ %1"};
+                                                  "Manage Parents for %1", "إدارة أولياء أمور %1"};
 inline constexpr LocalizedText noParents{
     "students.parents.none",
     "هیچ هەژمارێکی دایک و باوکی بەستراو نەدۆزرایەوە. لەوانەیە جیاکرابنەوە یان سڕابنەوە.",
@@ -243,8 +249,7 @@ inline constexpr LocalizedText confirmResetText{
     "Are you sure you want to reset the password for %1? This will set their password to '%2' and require "
     "them to "
     "change it on next login.",
-    "هل أنت متأكد من إعادة تعيين كلمة المرور لـ %1؟ سيؤدي ذلك إلى تعيين كلمة المرور إلى '%2' وسيُطلب منه "
-    "تغييرها "
+    "هل أنت متأكد من إعادة تعيين كلمة مرور %1؟ سيؤدي ذلك إلى تعيين كلمة المرور إلى '%2' وسيُطلب منه تغييرها "
     "عند تسجيل الدخول التالي."};
 inline constexpr LocalizedText thisParent{"students.parents.thisParent", "ئەم دایک و باوکە", "this parent",
                                           "ولي الأمر هذا"};
@@ -292,6 +297,8 @@ inline constexpr std::array all{&filterByClass,
                                 &listUnavailable,
                                 &selectClassToView,
                                 &noStudents,
+                                &statusActive,
+                                &statusArchived,
                                 &unnamedStudent,
                                 &classLine,
                                 &noClassAssigned,

@@ -9,6 +9,9 @@ namespace orvella::features::admin::teachers::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): Unnamed «بێناو»; index «ئیندێکس» / «فهرس»; the application
+// «بەرنامە»; Retry «دووبارە هەوڵ بدەرەوە» / «إعادة المحاولة»; assignments «پۆل و وانەکان» / «التعيينات».
+
 // Fallbacks that the platform keeps in English in every language.
 inline const QString notAvailable = QStringLiteral("N/A");
 inline const QString thisTeacher = QStringLiteral("This teacher");
@@ -40,22 +43,22 @@ inline constexpr LocalizedText tabModerators{"teachers.tab.moderators", "چاو�
 // Teacher list.
 inline constexpr LocalizedText indexMissing{
     "teachers.list.indexMissing",
-    "هەڵە: پێڕستێکی Firestore بۆ مامۆستایان نییە. بۆ بەستەری دروستکردنی، سەیری کۆنسۆڵی "
-    "هەڵەدۆزینەوەی VS Code بکە.\nوردەکاری: %1",
+    "هەڵە: ئیندێکسی Firestore بۆ مامۆستایان نییە. بۆ بەستەری دروستکردنی، سەیری کۆنسۆڵی هەڵەدۆزینەوەی VS Code "
+    "بکە.\nوردەکاری: %1",
     "Error: Missing Firestore index for Teachers. Please check the VS Code Debug Console for a link to "
     "create it.\nDetails: %1",
-    "خطأ: فهرس Firestore الخاص بالمعلمين مفقود. يرجى مراجعة وحدة تصحيح الأخطاء في VS Code للحصول على رابط "
+    "خطأ: فهرس Firestore الخاص بالمعلمين مفقود. يرجى مراجعة وحدة تحكم التصحيح في VS Code للحصول على رابط "
     "لإنشائه.\nالتفاصيل: %1"};
 inline constexpr LocalizedText listFailed{
     "teachers.list.failed", "هەڵەیەک ڕوویدا لە هێنانی مامۆستایان. سەیری کۆنسۆڵ بکە.",
     "An error occurred fetching teachers. Check console.", "حدث خطأ أثناء جلب المعلمين. راجع وحدة التحكم."};
-inline constexpr LocalizedText noTeachers{"teachers.list.empty",
-                                          "هێشتا هیچ پرۆفایلێکی مامۆستا بۆ قوتابخانەکە زیاد نەکراوە.",
-                                          "No teacher profiles have been added to the school yet.",
-                                          "لم تتم إضافة أي ملفات معلمين إلى المدرسة بعد."};
-inline constexpr LocalizedText unnamedTeacher{"teachers.unnamed", "مامۆستای بێ ناو", "Unnamed Teacher",
+inline constexpr LocalizedText noTeachers{
+    "teachers.list.empty", "هێشتا هیچ پرۆفایلێکی مامۆستا بۆ قوتابخانەکە زیاد نەکراوە.",
+    "No teacher profiles have been added to the school yet.", "لم تتم إضافة أي معلم إلى المدرسة بعد."};
+inline constexpr LocalizedText unnamedTeacher{"teachers.unnamed", "مامۆستای بێناو", "Unnamed Teacher",
                                               "معلم بدون اسم"};
-inline constexpr LocalizedText noEmail{"teachers.noEmail", "بێ ئیمەیڵ", "No Email", "لا يوجد بريد إلكتروني"};
+inline constexpr LocalizedText noEmail{"teachers.noEmail", "ئیمەیڵ نییە", "No Email",
+                                       "لا يوجد بريد إلكتروني"};
 inline constexpr LocalizedText editTeacher{"teachers.row.edit", "دەستکاریکردنی مامۆستا", "Edit teacher",
                                            "تعديل المعلم"};
 inline constexpr LocalizedText deleteTeacher{"teachers.row.delete", "سڕینەوەی مامۆستا", "Delete teacher",
@@ -75,7 +78,7 @@ inline constexpr LocalizedText temporaryPassword{"teachers.dialog.temporaryPassw
                                                  "Temporary Password: %1", "كلمة المرور المؤقتة: %1"};
 inline constexpr LocalizedText changeOnFirstLogin{
     "teachers.dialog.changeOnFirstLogin", "(مامۆستا دەبێت لە یەکەم چوونەژوورەوەدا ئەمە بگۆڕێت.)",
-    "(Teacher should change this on first login.)", "(يجب على المعلم تغيير هذه عند أول تسجيل دخول.)"};
+    "(Teacher should change this on first login.)", "(يجب على المعلم تغييرها عند أول تسجيل دخول.)"};
 inline constexpr LocalizedText cancel{"teachers.dialog.cancel", "هەڵوەشاندنەوە", "Cancel", "إلغاء"};
 inline constexpr LocalizedText saveTeacher{"teachers.dialog.saveTeacher", "پاشەکەوتکردنی مامۆستا",
                                            "Save Teacher", "حفظ المعلم"};
@@ -84,7 +87,7 @@ inline constexpr LocalizedText enterNameAndEmail{
     "يرجى إدخال الاسم والبريد الإلكتروني معًا."};
 inline constexpr LocalizedText invalidEmail{"teachers.dialog.invalidEmail", "تکایە ئیمەیڵێکی دروست بنووسە",
                                             "Please enter a valid email address",
-                                            "يرجى إدخال بريد إلكتروني صالح"};
+                                            "يرجى إدخال عنوان بريد إلكتروني صالح"};
 inline constexpr LocalizedText creationSent{
     "teachers.add.sent", "داواکاریی دروستکردنی مامۆستا نێردرا! هەژمارەکە بەم زووانە دەردەکەوێت.",
     "Teacher creation request sent! The account will appear shortly.",
@@ -110,15 +113,15 @@ inline constexpr LocalizedText confirmDeletion{"teachers.delete.title", "دوو�
                                                "Confirm Teacher Deletion", "تأكيد حذف المعلم"};
 inline constexpr LocalizedText confirmDeletionText{
     "teachers.delete.text",
-    "ئایا دڵنیایت کە دەتەوێت مامۆستا \"%1 (%2)\" بسڕیتەوە؟\n\nئەمە پرۆفایلەکەی لە ئەپەکە لادەبات. ئەگەر "
-    "لابردنی تەواو پێویست بێت، هەژماری Firebase Authentication ـەکەی دەبێت بە جیا لە کۆنسۆڵی Firebase "
-    "بسڕدرێتەوە.\n\nئەم کارە بۆ پرۆفایلی ئەپەکە ناگەڕێتەوە.",
+    "ئایا دڵنیایت کە دەتەوێت مامۆستا \"%1 (%2)\" بسڕیتەوە؟\n\nئەمە پرۆفایلەکەی لە بەرنامەکە لادەبات. ئەگەر "
+    "لابردنی تەواو پێویست بێت، دەبێت هەژمارەکەی لە Firebase Authentication بە جیا لە کۆنسۆڵی Firebase "
+    "بسڕدرێتەوە.\n\nسڕینەوەی پرۆفایلەکەی لە بەرنامەکەدا ناگەڕێتەوە.",
     "Are you sure you want to delete the teacher \"%1 (%2)\"?\n\nThis will remove their profile from the "
     "app. Their Firebase Authentication account will need to be deleted separately from the Firebase "
     "console if full removal is required.\n\nThis action cannot be undone for the app profile.",
-    "هل أنت متأكد من أنك تريد حذف المعلم \"%1 (%2)\"؟\n\nسيؤدي هذا إلى إزالة ملفه الشخصي من التطبيق. "
-    "يجب حذف حسابه في Firebase Authentication بشكل منفصل من وحدة تحكم Firebase إذا كانت الإزالة الكاملة "
-    "مطلوبة.\n\nلا يمكن التراجع عن هذا الإجراء بالنسبة لملف التطبيق."};
+    "هل أنت متأكد من أنك تريد حذف المعلم \"%1 (%2)\"؟\n\nسيؤدي هذا إلى إزالة ملفه الشخصي من التطبيق. يجب حذف "
+    "حسابه في Firebase Authentication بشكل منفصل من وحدة تحكم Firebase إذا كانت الإزالة الكاملة "
+    "مطلوبة.\n\nلا يمكن التراجع عن حذف ملفه الشخصي في التطبيق."};
 inline constexpr LocalizedText deleteProfile{"teachers.delete.action", "سڕینەوەی پرۆفایل", "Delete Profile",
                                              "حذف الملف الشخصي"};
 inline constexpr LocalizedText profileDeleted{"teachers.delete.done", "پرۆفایلی مامۆستا \"%1\" سڕایەوە.",
@@ -138,16 +141,16 @@ inline constexpr LocalizedText selectTeacherFirst{
     "Please select a teacher to view and manage their class assignments.",
     "يرجى اختيار معلم لعرض الصفوف المعيّنة له وإدارتها."};
 inline constexpr LocalizedText assignClassesFor{"teachers.assign.classesFor", "دیاریکردنی پۆل بۆ: %1",
-                                                "Assign classes for: %1", "تعيين الصفوف لـ: %1"};
-inline constexpr LocalizedText unnamedClass{"teachers.assign.unnamedClass", "پۆلی بێ ناو", "Unnamed Class",
+                                                "Assign classes for: %1", "تعيين الصفوف للمعلم: %1"};
+inline constexpr LocalizedText unnamedClass{"teachers.assign.unnamedClass", "پۆلی بێناو", "Unnamed Class",
                                             "صف بدون اسم"};
 inline constexpr LocalizedText noClasses{"teachers.assign.noClasses", "هیچ پۆلێک نەدۆزرایەوە.",
                                          "No classes found.", "لم يتم العثور على أي صفوف."};
 inline constexpr LocalizedText assignSubjectsFor{"teachers.assign.subjectsFor", "دیاریکردنی وانە بۆ %1",
-                                                 "Assign Subjects for %1", "تعيين المواد لـ %1"};
+                                                 "Assign Subjects for %1", "تعيين المواد للمعلم %1"};
 inline constexpr LocalizedText noSubjects{"teachers.assign.noSubjects", "هێشتا هیچ وانەیەک زیاد نەکراوە.",
                                           "No subjects have been added yet.", "لم تتم إضافة أي مواد بعد."};
-inline constexpr LocalizedText updateAssignments{"teachers.assign.update", "نوێکردنەوەی دیاریکراوەکان",
+inline constexpr LocalizedText updateAssignments{"teachers.assign.update", "نوێکردنەوەی پۆل و وانەکان",
                                                  "Update Assignments", "تحديث التعيينات"};
 inline constexpr LocalizedText saving{"teachers.assign.saving", "پاشەکەوت دەکرێت...", "Saving...",
                                       "جارٍ الحفظ..."};
@@ -158,14 +161,14 @@ inline constexpr LocalizedText assignmentsUpdated{
     "teachers.assign.done", "پۆلەکانی مامۆستا بە سەرکەوتوویی نوێکرانەوە!",
     "Teacher class assignments updated successfully!", "تم تحديث تعيينات صفوف المعلم بنجاح!"};
 inline constexpr LocalizedText assignmentsFailed{
-    "teachers.assign.failed", "هەڵە لە نوێکردنەوەی دیاریکراوەکان: %1", "Error updating assignments: %1",
-    "خطأ في تحديث التعيينات: %1"};
+    "teachers.assign.failed", "هەڵە لە نوێکردنەوەی پۆل و وانەکانی مامۆستا: %1",
+    "Error updating assignments: %1", "خطأ في تحديث التعيينات: %1"};
 inline constexpr LocalizedText assignmentsNotLoaded{
     "teachers.assign.notLoaded",
     "مامۆستایان، پۆلەکان یان وانەکان بار نەکران: %1\nتا بار دەکرێن پاشەکەوتکردن ناچالاکە.",
     "The teachers, classes or subjects could not be loaded: %1\nSaving is disabled until they load.",
     "تعذّر تحميل المعلمين أو الصفوف أو المواد: %1\nالحفظ معطّل حتى يتم تحميلها."};
-inline constexpr LocalizedText retry{"teachers.retry", "دووبارە هەوڵبدەرەوە", "Retry", "إعادة المحاولة"};
+inline constexpr LocalizedText retry{"teachers.retry", "دووبارە هەوڵ بدەرەوە", "Retry", "إعادة المحاولة"};
 
 // Moderators.
 inline constexpr LocalizedText promoteTeacher{"teachers.moderators.promote", "بەرزکردنەوەی مامۆستا",
@@ -183,7 +186,7 @@ inline constexpr LocalizedText choosePromoteHint{"teachers.moderators.hint",
 inline constexpr LocalizedText set{"teachers.moderators.set", "دانان", "Set", "تعيين"};
 inline constexpr LocalizedText currentModerators{"teachers.moderators.current", "چاودێرانی ئێستا",
                                                  "Current Moderators", "المشرفون الحاليون"};
-inline constexpr LocalizedText unnamedModerator{"teachers.moderators.unnamed", "چاودێری بێ ناو",
+inline constexpr LocalizedText unnamedModerator{"teachers.moderators.unnamed", "چاودێری بێناو",
                                                 "Unnamed Moderator", "مشرف بدون اسم"};
 inline constexpr LocalizedText removeModerator{"teachers.moderators.remove", "لابردنی چاودێر",
                                                "Remove Moderator", "إزالة المشرف"};

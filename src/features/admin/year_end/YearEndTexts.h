@@ -8,6 +8,9 @@ namespace orvella::features::admin::year_end::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): Cancel «هەڵوەشاندنەوە» / «إلغاء»; Confirm … «دووپاتکردنەوەی …» /
+// «تأكيد …»; the archived status «ئەرشیفکراو» / «مؤرشف»; Failed to … «… سەرکەوتوو نەبوو» / «فشل …».
+
 // The page
 inline constexpr LocalizedText loading{"yearEnd.loading", "بار دەکرێت...", "Loading...", "جارٍ التحميل..."};
 inline constexpr LocalizedText unavailable{
@@ -32,17 +35,17 @@ inline constexpr LocalizedText unnamedClass{"yearEnd.unnamedClass", "پۆلی ب
 inline constexpr LocalizedText notApplicable{"yearEnd.notApplicable", "نییە", "N/A", "غير محدد"};
 inline constexpr LocalizedText unnamedStudent{"yearEnd.unnamedStudent", "قوتابیی بێناو", "Unnamed Student",
                                               "طالب بدون اسم"};
-inline constexpr LocalizedText cancel{"yearEnd.cancel", "پاشگەزبوونەوە", "Cancel", "إلغاء"};
+inline constexpr LocalizedText cancel{"yearEnd.cancel", "هەڵوەشاندنەوە", "Cancel", "إلغاء"};
 
 // Promotion
 inline constexpr LocalizedText promoteHeading{"yearEnd.promote.heading", "گواستنەوەی قوتابیان بۆ پۆلی دواتر",
                                               "Promote Students to Next Class",
                                               "ترفيع الطلاب إلى الصف التالي"};
-inline constexpr LocalizedText fromLabel{"yearEnd.promote.from", "لە پۆلی (سەرچاوە)", "From Class (Source)",
+inline constexpr LocalizedText fromLabel{"yearEnd.promote.from", "لە پۆل (سەرچاوە)", "From Class (Source)",
                                          "من الصف (المصدر)"};
 inline constexpr LocalizedText fromHint{"yearEnd.promote.fromHint", "پۆلی سەرچاوە هەڵبژێرە",
                                         "Select Source Class", "اختر الصف المصدر"};
-inline constexpr LocalizedText toLabel{"yearEnd.promote.to", "بۆ پۆلی (مەبەست)", "To Class (Target)",
+inline constexpr LocalizedText toLabel{"yearEnd.promote.to", "بۆ پۆل (مەبەست)", "To Class (Target)",
                                        "إلى الصف (الهدف)"};
 inline constexpr LocalizedText toHint{"yearEnd.promote.toHint", "پۆلی مەبەست هەڵبژێرە", "Select Target Class",
                                       "اختر الصف الهدف"};
@@ -69,7 +72,7 @@ inline constexpr LocalizedText noStudentsToPromote{
     "yearEnd.promote.none", "هیچ قوتابییەک لە پۆلی سەرچاوەدا نییە بۆ گواستنەوە.",
     "No students in source class to promote.", "لا يوجد طلاب في الصف المصدر لترفيعهم."};
 inline constexpr LocalizedText confirmPromotionTitle{
-    "yearEnd.promote.confirmTitle", "دڵنیاکردنەوەی گواستنەوە", "Confirm Promotion", "تأكيد الترفيع"};
+    "yearEnd.promote.confirmTitle", "دووپاتکردنەوەی گواستنەوە", "Confirm Promotion", "تأكيد الترفيع"};
 inline constexpr LocalizedText confirmPromotionText{
     "yearEnd.promote.confirmText",
     "دڵنیایت کە دەتەوێت هەموو %1 قوتابییەکە لە پۆلی \"%2\" بگوازیتەوە بۆ پۆلی \"%3\"؟",
@@ -108,13 +111,13 @@ inline constexpr LocalizedText noStudentsToArchive{
     "yearEnd.archive.none", "هیچ قوتابییەکی چالاک لە پۆلی هەڵبژێردراودا نییە بۆ ئەرشیفکردن.",
     "No active students in the selected class to archive.", "لا يوجد طلاب نشطون في الصف المحدد لأرشفتهم."};
 inline constexpr LocalizedText confirmArchivalTitle{
-    "yearEnd.archive.confirmTitle", "دڵنیاکردنەوەی ئەرشیفکردن", "Confirm Archival", "تأكيد الأرشفة"};
+    "yearEnd.archive.confirmTitle", "دووپاتکردنەوەی ئەرشیفکردن", "Confirm Archival", "تأكيد الأرشفة"};
 inline constexpr LocalizedText confirmArchivalText{
     "yearEnd.archive.confirmText",
-    "دڵنیایت کە دەتەوێت هەموو %1 قوتابییەکەی پۆلی \"%2\" ئەرشیف بکەیت؟ دۆخیان دەکرێتە \"archived\".",
+    "دڵنیایت کە دەتەوێت هەموو %1 قوتابییەکەی پۆلی \"%2\" ئەرشیف بکەیت؟ دۆخیان دەکرێتە \"ئەرشیفکراو\".",
     "Are you sure you want to archive all %1 student(s) from class \"%2\"? Their status will be set to "
     "\"archived\".",
-    "هل أنت متأكد من أرشفة جميع الطلاب (%1) من الصف \"%2\"؟ ستُعيَّن حالتهم إلى \"archived\"."};
+    "هل أنت متأكد من أرشفة جميع الطلاب (%1) من الصف \"%2\"؟ ستصبح حالتهم \"مؤرشف\"."};
 inline constexpr LocalizedText archiveStudents{"yearEnd.archive.confirm", "ئەرشیفکردنی قوتابیان",
                                                "Archive Students", "أرشفة الطلاب"};
 inline constexpr LocalizedText archived{"yearEnd.archive.done", "%1 قوتابی بە سەرکەوتوویی ئەرشیف کران!",
@@ -153,8 +156,8 @@ inline constexpr LocalizedText cleanupWarning{
 inline constexpr LocalizedText cleanupButton{"yearEnd.cleanup.button", "سڕینەوەی زانیارییەکانی ساڵی ڕابردوو",
                                              "Clear Past Year Data", "مسح بيانات العام الماضي"};
 inline constexpr LocalizedText confirmDeletionTitle{"yearEnd.cleanup.confirmTitle",
-                                                    "دڵنیاکردنەوەی سڕینەوەی زانیاری", "Confirm Data Deletion",
-                                                    "تأكيد حذف البيانات"};
+                                                    "دووپاتکردنەوەی سڕینەوەی زانیاری",
+                                                    "Confirm Data Deletion", "تأكيد حذف البيانات"};
 inline constexpr LocalizedText confirmDeletionText{
     "yearEnd.cleanup.confirmText",
     "ئەم کارە ناگەڕێتەوە و بە یەکجاری هەموو ڕاگەیاندنەکان، ئەرکەکانی ماڵەوە، ئەلبومەکانی گەلەری، "
@@ -174,7 +177,7 @@ inline constexpr LocalizedText cleanupStarted{
     "بدأت عملية تنظيف البيانات. قد يستغرق ذلك بضع دقائق."};
 inline constexpr LocalizedText cleanupFailed{
     "yearEnd.cleanup.error", "دەستپێکردنی پرۆسەی پاککردنەوەی زانیارییەکان سەرکەوتوو نەبوو: %1",
-    "Failed to start the data cleanup process: %1", "تعذّر بدء عملية تنظيف البيانات: %1"};
+    "Failed to start the data cleanup process: %1", "فشل بدء عملية تنظيف البيانات: %1"};
 
 inline constexpr std::array all{&loading,
                                 &unavailable,

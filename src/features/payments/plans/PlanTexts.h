@@ -8,14 +8,17 @@ namespace orvella::features::payments::plans::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): due date «وادەی پارەدان» / «تاريخ الاستحقاق»; currency «جۆری دراو»
+// / «العملة» (a bare «دراو» reads "paid"); Retry «دووبارە هەوڵ بدەرەوە».
+
 // The plan list.
 inline constexpr LocalizedText noPlans{
-    "payments.plans.none", "هیچ پلانێکی پارەدان نەدۆزرایەوە.\nبۆ دروستکردنی یەکێک دوگمەی \"+\" دابگرە.",
+    "payments.plans.none", "هیچ پلانێکی پارەدان نەدۆزرایەوە.\nبۆ دروستکردنی پلانێک کرتە لە دوگمەی \"+\" بکە.",
     "No payment plans found.\nClick the \"+\" button to create one.",
     "لم يتم العثور على خطط دفع.\nانقر على زر \"+\" لإنشاء خطة."};
 inline constexpr LocalizedText planSummary{"payments.plans.summary", "کۆ: %1 | بۆ %2 پۆل",
                                            "Total: %1 | Applies to %2 class(es)",
-                                           "الإجمالي: %1 | تنطبق على %2 صف"};
+                                           "الإجمالي: %1 | عدد الصفوف المشمولة: %2"};
 inline constexpr LocalizedText editPlan{"payments.plans.edit", "دەستکاریکردنی پلان", "Edit Plan",
                                         "تعديل الخطة"};
 inline constexpr LocalizedText deletePlan{"payments.plans.delete", "سڕینەوەی پلان", "Delete Plan",
@@ -40,7 +43,7 @@ inline constexpr LocalizedText planDetails{"payments.plans.details", "وردەک
 inline constexpr LocalizedText planName{"payments.plans.name", "ناوی پلان *", "Plan Name *", "اسم الخطة *"};
 inline constexpr LocalizedText totalAmount{"payments.plans.total", "کۆی بڕی پارە *", "Total Amount *",
                                            "المبلغ الإجمالي *"};
-inline constexpr LocalizedText currency{"payments.plans.currency", "دراو", "Currency", "العملة"};
+inline constexpr LocalizedText currency{"payments.plans.currency", "جۆری دراو", "Currency", "العملة"};
 inline constexpr LocalizedText enterPlanName{"payments.plans.enterName", "تکایە ناوێک بۆ پلانەکە بنووسە",
                                              "Please enter a plan name", "يرجى إدخال اسم الخطة"};
 inline constexpr LocalizedText enterTotal{"payments.plans.enterTotal", "تکایە کۆی بڕی پارە بنووسە",
@@ -51,27 +54,25 @@ inline constexpr LocalizedText installmentCount{"payments.plans.count", "ژما�
                                                 "No. of Installments", "عدد الأقساط"};
 // %1 is the number 3, written by the locale.
 inline constexpr LocalizedText installmentCountHint{"payments.plans.countHint", "بۆ نموونە، %1", "e.g., %1",
-                                                    "مثلاً، %1"};
-inline constexpr LocalizedText tooManyInstallments{"payments.plans.tooMany", "پلانێک زۆرترین %1 قیستی هەیە.",
-                                                   "A plan has at most %1 installments.",
-                                                   "تحتوي الخطة على %1 قسطًا على الأكثر."};
+                                                    "مثلًا، %1"};
+inline constexpr LocalizedText tooManyInstallments{
+    "payments.plans.tooMany", "پلانێک دەتوانێت لانیزۆر %1 قیستی هەبێت.",
+    "A plan has at most %1 installments.", "تحتوي الخطة على %1 قسطًا على الأكثر."};
 inline constexpr LocalizedText enterCount{
     "payments.plans.enterCount", "ژمارەیەک بنووسە بۆ دروستکردنی خانەی قیستەکان.",
     "Enter a number to generate installment fields.", "أدخل رقمًا لإنشاء حقول الأقساط."};
 inline constexpr LocalizedText installmentAmount{"payments.plans.installmentAmount", "بڕی قیستی %1",
                                                  "Installment %1 Amount", "مبلغ القسط %1"};
-inline constexpr LocalizedText dueDate{"payments.plans.dueDate", "بەرواری پارەدان", "Due Date",
+inline constexpr LocalizedText dueDate{"payments.plans.dueDate", "وادەی پارەدان", "Due Date",
                                        "تاريخ الاستحقاق"};
 inline constexpr LocalizedText overdueFromDueDay{
-    "payments.plans.overdueFromDueDay",
-    "قیستێکی نەدراو لە یەکەم ساتی ڕۆژی پارەدانەکەیەوە بە دواکەوتوو دادەنرێت.",
+    "payments.plans.overdueFromDueDay", "قیستێکی نەدراو لە یەکەم ساتی ڕۆژی وادەکەیەوە بە دواکەوتوو دادەنرێت.",
     "An unpaid installment counts as overdue from the first moment of its due day.",
     "يُعدّ القسط غير المدفوع متأخرًا منذ اللحظة الأولى من يوم استحقاقه."};
 inline constexpr LocalizedText sameDayWarning{
     "payments.plans.sameDay",
-    "ئاگاداری: قیستەکانی %1 لە هەمان ڕۆژدا دەبنە شایستەی پارەدان، بۆیە یەک بڕی دراویان هاوبەشە: پارەدانێک بۆ "
-    "یەکێکیان "
-    "بۆ هەموویان دەژمێردرێت.",
+    "ئاگاداری: وادەی قیستەکانی %1 هەمان ڕۆژە، بۆیە یەک بڕی دراویان هاوبەشە: پارەدانێک بۆ یەکێکیان بۆ "
+    "هەموویان دەژمێردرێت.",
     "Warning: installments %1 are due on the same day, so they then share one paid sum: a payment against "
     "one of "
     "them counts for each of them.",
@@ -85,21 +86,21 @@ inline constexpr LocalizedText editPlanTitle{"payments.plans.editTitle", "دەس
                                              "تعديل الخطة"};
 inline constexpr LocalizedText back{"payments.plans.back", "گەڕانەوە بێ پاشەکەوتکردن", "Back without saving",
                                     "رجوع دون حفظ"};
-inline constexpr LocalizedText applyToClasses{"payments.plans.applyToClasses", "جێبەجێکردن لەسەر پۆلەکان",
+inline constexpr LocalizedText applyToClasses{"payments.plans.applyToClasses", "بەکارهێنان بۆ پۆلەکان",
                                               "Apply to Classes", "تطبيق على الصفوف"};
-inline constexpr LocalizedText applyToClassesText{"payments.plans.applyToClassesText",
-                                                  "ئەم پلانی پارەدانە لەسەر هەموو قوتابیانی ئەو پۆلانە "
-                                                  "جێبەجێ دەبێت کە لە خوارەوە هەڵیاندەبژێریت. دواتر دەتوانیت "
-                                                  "داشکاندن یان کرێی تایبەت بە قوتابییەک دابنێیت.",
-                                                  "This payment plan will apply to all students in the "
-                                                  "classes you select below. You can set student-specific "
-                                                  "discounts or fees later.",
-                                                  "ستنطبق خطة الدفع هذه على جميع الطلاب في الصفوف التي "
-                                                  "تختارها أدناه. يمكنك تحديد خصومات أو رسوم خاصة بكل طالب "
-                                                  "لاحقًا."};
-inline constexpr LocalizedText selectClassesButton{"payments.plans.selectClassesButton",
-                                                   "هەڵبژاردنی پۆلەکان (%1 هەڵبژێردراو)",
-                                                   "Select Classes (%1 selected)", "اختيار الصفوف (%1 محدد)"};
+inline constexpr LocalizedText applyToClassesText{
+    "payments.plans.applyToClassesText",
+    "ئەم پلانی پارەدانە هەموو قوتابیانی ئەو پۆلانە دەگرێتەوە کە لە خوارەوە هەڵیاندەبژێریت. دواتر دەتوانیت "
+    "داشکاندن یان کرێی تایبەت بە قوتابییەک دابنێیت.",
+    "This payment plan will apply to all students in the "
+    "classes you select below. You can set student-specific "
+    "discounts or fees later.",
+    "ستنطبق خطة الدفع هذه على جميع الطلاب في الصفوف التي "
+    "تختارها أدناه. يمكنك تحديد خصومات أو رسوم خاصة بكل طالب "
+    "لاحقًا."};
+inline constexpr LocalizedText selectClassesButton{
+    "payments.plans.selectClassesButton", "هەڵبژاردنی پۆلەکان (%1 هەڵبژێردراو)",
+    "Select Classes (%1 selected)", "اختيار الصفوف (المحددة: %1)"};
 inline constexpr LocalizedText selectClasses{"payments.plans.selectClasses", "هەڵبژاردنی پۆلەکان",
                                              "Select Classes", "اختيار الصفوف"};
 inline constexpr LocalizedText noAvailableClasses{
@@ -123,14 +124,15 @@ inline constexpr LocalizedText otherPlansFailed{
     "تعذّرت قراءة الخطط الأخرى: %1\nإلى أن تتم قراءتها لا يمكن اختيار الصفوف ولا حفظ الخطة، كي لا يقع أي صف "
     "في "
     "خطتين."};
-inline constexpr LocalizedText retry{"payments.plans.retry", "دووبارە هەوڵبدەرەوە", "Retry",
+inline constexpr LocalizedText retry{"payments.plans.retry", "دووبارە هەوڵ بدەرەوە", "Retry",
                                      "إعادة المحاولة"};
 
 // The private plan editor.
 inline constexpr LocalizedText privatePlanTitle{"payments.plans.privateTitle",
                                                 "دروستکردن/دەستکاریکردنی پلانی تایبەت",
                                                 "Create/Edit Private Plan", "إنشاء/تعديل خطة خاصة"};
-inline constexpr LocalizedText planFor{"payments.plans.planFor", "پلان بۆ %1", "Plan for %1", "خطة لـ %1"};
+inline constexpr LocalizedText planFor{"payments.plans.planFor", "پلان بۆ %1", "Plan for %1",
+                                       "خطة الطالب %1"};
 inline constexpr LocalizedText defaultPrivateName{"payments.plans.defaultPrivateName", "پلانی %1",
                                                   "%1's Plan", "خطة %1"};
 inline constexpr LocalizedText savePrivatePlan{"payments.plans.savePrivate", "پاشەکەوتکردنی پلانی تایبەت",

@@ -8,6 +8,9 @@ namespace orvella::features::payments::reports::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): the amount still owed «ماوە» / «المتبقي» (never «الرصيد», which
+// reads as a credit); reminder «بیرخستنەوە» / «تذكير».
+
 inline constexpr LocalizedText filterByClass{"payments.report.filterByClass", "پاڵاوتن بەپێی پۆل *",
                                              "Filter by Class *", "التصفية حسب الصف *"};
 inline constexpr LocalizedText classHint{"payments.report.classHint", "پۆل", "Class", "الصف"};
@@ -21,7 +24,7 @@ inline constexpr LocalizedText noStudents{
     "No students found matching the selected criteria.", "لم يتم العثور على طلاب مطابقين للمعايير المحددة."};
 // %1 class, %2 paid, %3 balance, %4 currency.
 inline constexpr LocalizedText rowLine{"payments.report.rowLine", "%1 | پارەی دراو: %2 | ماوە: %3 %4",
-                                       "%1 | Paid: %2 | Balance: %3 %4", "%1 | المدفوع: %2 | الرصيد: %3 %4"};
+                                       "%1 | Paid: %2 | Balance: %3 %4", "%1 | المدفوع: %2 | المتبقي: %3 %4"};
 inline constexpr LocalizedText sendAll{"payments.report.sendAll", "ناردنی هەموو بیرخستنەوەکان",
                                        "Send All Reminders", "إرسال جميع التذكيرات"};
 inline constexpr LocalizedText remindersNote{
@@ -31,9 +34,9 @@ inline constexpr LocalizedText remindersNote{
 inline constexpr LocalizedText selectClass{
     "payments.report.selectClass", "پێویستە پۆلێک هەڵبژێردرێت بۆ دروستکردنی ڕاپۆرت.",
     "A class must be selected to generate a report.", "يجب اختيار صف لإنشاء تقرير."};
-inline constexpr LocalizedText remindersSent{"payments.report.remindersSent",
-                                             "%1 بیرخستنەوە بە سەرکەوتوویی نێردران.",
-                                             "%1 reminders sent successfully.", "تم إرسال %1 تذكيرات بنجاح."};
+inline constexpr LocalizedText remindersSent{
+    "payments.report.remindersSent", "%1 بیرخستنەوە بە سەرکەوتوویی نێردران.",
+    "%1 reminders sent successfully.", "تم إرسال التذكيرات بنجاح (العدد: %1)."};
 inline constexpr LocalizedText errorGenerating{"payments.report.errorGenerating",
                                                "هەڵە لە دروستکردنی ڕاپۆرت: %1", "Error generating report: %1",
                                                "خطأ في إنشاء التقرير: %1"};
@@ -41,8 +44,8 @@ inline constexpr LocalizedText errorSending{"payments.report.errorSending",
                                             "هەڵە لە ناردنی بیرخستنەوەکان: %1", "Error sending reminders: %1",
                                             "خطأ في إرسال التذكيرات: %1"};
 inline constexpr LocalizedText noOverdue{
-    "payments.report.noOverdue", "هیچ قوتابییەکی دواکەوتوو لە ڕاپۆرتی ئێستادا نەدۆزرایەوە.",
-    "No overdue students found in the current report.", "لم يتم العثور على طلاب متأخرين في التقرير الحالي."};
+    "payments.report.noOverdue", "لە ڕاپۆرتی ئێستادا هیچ قوتابییەک قیستی دواکەوتووی نییە.",
+    "No overdue students found in the current report.", "لا يوجد في التقرير الحالي طلاب لديهم أقساط متأخرة."};
 
 // Export.
 inline constexpr LocalizedText exportCsv{"payments.report.exportCsv", "هەناردن وەک CSV", "Export CSV",
@@ -55,7 +58,7 @@ inline constexpr LocalizedText columnCurrency{"payments.report.column.currency",
                                               "العملة"};
 inline constexpr LocalizedText columnTotal{"payments.report.column.total", "کۆی گشتی", "Total", "الإجمالي"};
 inline constexpr LocalizedText columnPaid{"payments.report.column.paid", "پارەی دراو", "Paid", "المدفوع"};
-inline constexpr LocalizedText columnBalance{"payments.report.column.balance", "ماوە", "Balance", "الرصيد"};
+inline constexpr LocalizedText columnBalance{"payments.report.column.balance", "ماوە", "Balance", "المتبقي"};
 inline constexpr LocalizedText columnStatus{"payments.report.column.status", "دۆخ", "Status", "الحالة"};
 inline constexpr LocalizedText pdfTitle{"payments.report.pdfTitle", "ڕاپۆرتی پارەدان - پۆل: %1",
                                         "Payment Report - Class: %1", "تقرير المدفوعات - الصف: %1"};

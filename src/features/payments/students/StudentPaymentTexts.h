@@ -8,6 +8,9 @@ namespace orvella::features::payments::students::texts {
 
 using core::LocalizedText;
 
+// One term per concept (Kurdish / Arabic): due date «وادەی پارەدان» / «تاريخ الاستحقاق»; the amount still
+// owed «ماوە» / «المتبقي»; reminder «بیرخستنەوە» / «تذكير».
+
 // Finding a student.
 inline constexpr LocalizedText searchHint{"studentPayments.searchHint", "گەڕان بەدوای قوتابی بە ناو...",
                                           "Search student by name...", "ابحث عن طالب بالاسم..."};
@@ -45,32 +48,32 @@ inline constexpr LocalizedText noPlanHint{"studentPayments.noPlanHint",
                                           "You can assign a private plan using the yellow '+' button below.",
                                           "يمكنك تعيين خطة خاصة باستخدام الزر الأصفر '+' أدناه."};
 inline constexpr LocalizedText planHeading{"studentPayments.planHeading", "%1 بۆ %2", "%1 for %2",
-                                           "%1 لـ %2"};
+                                           "%1 للطالب %2"};
 inline constexpr LocalizedText privatePlan{"studentPayments.privatePlan", "پلانی تایبەت", "Private Plan",
                                            "خطة خاصة"};
 inline constexpr LocalizedText totalDue{"studentPayments.totalDue", "کۆی داواکراو", "Total Due",
                                         "إجمالي المستحق"};
 inline constexpr LocalizedText totalPaid{"studentPayments.totalPaid", "کۆی دراو", "Total Paid",
                                          "إجمالي المدفوع"};
-inline constexpr LocalizedText balance{"studentPayments.balance", "ماوە", "Balance", "الرصيد"};
+inline constexpr LocalizedText balance{"studentPayments.balance", "ماوە", "Balance", "المتبقي"};
 inline constexpr LocalizedText breakdown{"studentPayments.breakdown", "وردەکاریی قیستەکان",
                                          "Installment Breakdown", "تفاصيل الأقساط"};
 inline constexpr LocalizedText overdueRule{
     "studentPayments.overdueRule",
-    "قیستێکی نەدراو لە یەکەم ساتی ڕۆژی دانەوەکەیەوە بە دواکەوتوو دادەنرێت؛ قیستەکانی هەمان ڕۆژ یەک بڕی "
-    "دراویان "
-    "هەیە.",
+    "قیستێکی نەدراو لە یەکەم ساتی ڕۆژی وادەکەیەوە بە دواکەوتوو دادەنرێت؛ ئەو قیستانەی وادەیان هەمان ڕۆژە یەک "
+    "بڕی دراویان هەیە.",
     "An unpaid installment is overdue from the first moment of its due day; installments due on the same day "
     "share one paid sum.",
     "يُعدّ القسط غير المدفوع متأخرًا منذ اللحظة الأولى من يوم استحقاقه؛ والأقساط المستحقة في اليوم نفسه "
     "تتشارك مبلغًا مدفوعًا واحدًا."};
-inline constexpr LocalizedText installmentTitle{"studentPayments.installmentTitle", "قیستی %1 - دانەوە: %2",
-                                                "Installment %1 - Due: %2", "القسط %1 - الاستحقاق: %2"};
+inline constexpr LocalizedText installmentTitle{"studentPayments.installmentTitle",
+                                                "قیستی %1 - وادەی پارەدان: %2", "Installment %1 - Due: %2",
+                                                "القسط %1 - تاريخ الاستحقاق: %2"};
 inline constexpr LocalizedText amountDue{"studentPayments.amountDue",
                                          "بڕی داواکراو:", "Amount Due:", "المبلغ المستحق:"};
 inline constexpr LocalizedText amountPaid{"studentPayments.amountPaid",
                                           "بڕی دراو:", "Amount Paid:", "المبلغ المدفوع:"};
-inline constexpr LocalizedText balanceLine{"studentPayments.balanceLine", "ماوە:", "Balance:", "الرصيد:"};
+inline constexpr LocalizedText balanceLine{"studentPayments.balanceLine", "ماوە:", "Balance:", "المتبقي:"};
 inline constexpr LocalizedText recordPayment{"studentPayments.recordPayment", "تۆمارکردنی پارەدان",
                                              "Record Payment", "تسجيل دفعة"};
 inline constexpr LocalizedText privatePlanButton{"studentPayments.privatePlanButton",
@@ -85,15 +88,15 @@ inline constexpr LocalizedText amountField{"studentPayments.amountField", "بڕ�
 inline constexpr LocalizedText enterAmount{"studentPayments.enterAmount", "تکایە بڕێک بنووسە.",
                                            "Please enter an amount.", "يرجى إدخال مبلغ."};
 inline constexpr LocalizedText validAmount{
-    "studentPayments.validAmount", "تکایە بڕێکی دروستی پۆزەتیڤ بنووسە.",
-    "Please enter a valid positive amount.", "يرجى إدخال مبلغ موجب صحيح."};
+    "studentPayments.validAmount", "تکایە بڕێکی دروست و لە سفر زیاتر بنووسە.",
+    "Please enter a valid positive amount.", "يرجى إدخال مبلغ صالح أكبر من الصفر."};
 inline constexpr LocalizedText notesField{"studentPayments.notesField", "تێبینی (ئارەزوومەندانە)",
                                           "Notes (Optional)", "ملاحظات (اختياري)"};
 inline constexpr LocalizedText paymentDate{"studentPayments.paymentDate", "بەرواری پارەدان", "Payment Date",
                                            "تاريخ الدفع"};
 inline constexpr LocalizedText remindersCleared{
     "studentPayments.remindersCleared",
-    "تۆمارکردنی پارەدانێک هەموو بیرخەرەوەکانی پارەدانی ئەم قوتابییە دەسڕێتەوە، ئەوانەی قیستە دواکەوتووەکانی "
+    "تۆمارکردنی پارەدانێک هەموو بیرخستنەوەکانی پارەدانی ئەم قوتابییە دەسڕێتەوە، ئەوانەی قیستە دواکەوتووەکانی "
     "تریش.",
     "Recording a payment clears all of this student's payment reminders, also those of other overdue "
     "installments.",
@@ -105,7 +108,8 @@ inline constexpr LocalizedText recorded{"studentPayments.recorded", "پارەد�
                                         "Payment recorded successfully!", "تم تسجيل الدفعة بنجاح!"};
 inline constexpr LocalizedText printReceipt{"studentPayments.printReceipt", "چاپکردنی پسوولە",
                                             "Print Receipt", "طباعة الإيصال"};
-inline constexpr LocalizedText lastPayment{"studentPayments.lastPayment", "دوایین پارەدانی تۆمارکراو: %1، %2",
+inline constexpr LocalizedText lastPayment{"studentPayments.lastPayment",
+                                           "دوایین پارەدانی تۆمارکراو: %1 لە %2",
                                            "Last payment recorded: %1 on %2", "آخر دفعة مسجلة: %1 بتاريخ %2"};
 
 // The printed receipt.
@@ -121,12 +125,12 @@ inline constexpr LocalizedText receiptClass{"studentPayments.receipt.class", "پ
 inline constexpr LocalizedText receiptAmount{"studentPayments.receipt.amount", "بڕی دراو", "Amount Paid",
                                              "المبلغ المدفوع"};
 inline constexpr LocalizedText receiptInstallment{"studentPayments.receipt.installment",
-                                                  "بەرواری دانەوەی قیست", "Installment Due Date",
+                                                  "وادەی پارەدانی قیست", "Installment Due Date",
                                                   "تاريخ استحقاق القسط"};
 inline constexpr LocalizedText receiptPaymentDate{"studentPayments.receipt.paymentDate", "بەرواری پارەدان",
                                                   "Payment Date", "تاريخ الدفع"};
 inline constexpr LocalizedText receiptNotes{"studentPayments.receipt.notes", "تێبینی", "Notes", "ملاحظات"};
-inline constexpr LocalizedText receiptRecordedBy{"studentPayments.receipt.recordedBy", "تۆمارکراوە لەلایەن",
+inline constexpr LocalizedText receiptRecordedBy{"studentPayments.receipt.recordedBy", "تۆمارکراو لەلایەن",
                                                  "Recorded By", "مسجل بواسطة"};
 
 inline constexpr std::array all{
