@@ -53,6 +53,18 @@ QJsonArray streamMessages(const QByteArray &body)
     return messages;
 }
 
+// The documents of a runQuery answer, in the order the server sent them.
+QuerySnapshot queryResult(const QByteArray &body, const ResourceNames &names)
+{
+    QuerySnapshot result;
+    for (const QJsonValue &message : streamMessages(body)) {
+        const QJsonObject document = message.toObject().value(QStringLiteral("document")).toObject();
+        if (!document.isEmpty())
+            result.append(decodeDocument(document, names));
+    }
+    return result;
+}
+
 } // namespace
 
 RestDocumentStore::RestDocumentStore(RestStoreOptions options)
@@ -152,13 +164,7 @@ QCoro::Task<QuerySnapshot> RestDocumentStore::getQuery(Query query)
     const QByteArray body =
         co_await post(url(QueryEncoder::parentSegments(query), QLatin1StringView("runQuery")),
                       QJsonDocument(request).toJson(QJsonDocument::Compact));
-    QuerySnapshot result;
-    for (const QJsonValue &message : streamMessages(body)) {
-        const QJsonObject document = message.toObject().value(QStringLiteral("document")).toObject();
-        if (!document.isEmpty())
-            result.append(decodeDocument(document, names));
-    }
-    co_return result;
+    co_return queryResult(body, names);
 }
 
 QCoro::Task<QuerySnapshot> RestDocumentStore::getCollectionGroup(QString collectionId)
@@ -172,13 +178,7 @@ QCoro::Task<QuerySnapshot> RestDocumentStore::getCollectionGroup(QString collect
         {QStringLiteral("structuredQuery"), QJsonObject{{QStringLiteral("from"), QJsonArray{from}}}}};
     const QByteArray body = co_await post(url({}, QLatin1StringView("runQuery")),
                                           QJsonDocument(request).toJson(QJsonDocument::Compact));
-    QuerySnapshot result;
-    for (const QJsonValue &message : streamMessages(body)) {
-        const QJsonObject document = message.toObject().value(QStringLiteral("document")).toObject();
-        if (!document.isEmpty())
-            result.append(decodeDocument(document, names));
-    }
-    co_return result;
+    co_return queryResult(body, names);
 }
 
 QCoro::Task<std::int64_t> RestDocumentStore::count(Query query)
