@@ -53,6 +53,7 @@ AppEnvironment::~AppEnvironment()
     m_schoolContext.reset();
     m_authService.reset();
     m_taskProcessor.reset();
+    m_decoratedStore.reset();
     m_services.storage.reset();
     m_services.documents.reset();
 }
@@ -118,9 +119,13 @@ std::unique_ptr<AppEnvironment> AppEnvironment::open(EnvironmentOptions options)
                                                        *services.storage, settings.defaultTemporaryPassword);
         environment->m_taskProcessor->start();
     }
+    if (options.decorateStore)
+        environment->m_decoratedStore = options.decorateStore(*services.documents);
+    cloud::DocumentStore &store =
+        environment->m_decoratedStore ? *environment->m_decoratedStore : *services.documents;
 
     features::AppContext &context = environment->m_context;
-    context.store = services.documents.get();
+    context.store = &store;
     context.auth = services.auth.get();
     context.storage = services.storage.get();
     context.remoteConfig = services.remoteConfig.get();
@@ -133,15 +138,15 @@ std::unique_ptr<AppEnvironment> AppEnvironment::open(EnvironmentOptions options)
     // The four application-wide holders, in their order.
     AppEnvironment *self = environment.get();
     environment->m_authService = std::make_unique<features::auth::AuthService>(
-        *services.auth, *services.documents, *context.preferences, *context.secureStore,
+        *services.auth, store, *context.preferences, *context.secureStore,
         [self] { return self->m_localeProvider->localizations(); });
     context.authService = environment->m_authService.get();
-    environment->m_schoolContext = std::make_unique<core::SchoolContext>(*services.documents, *services.auth);
+    environment->m_schoolContext = std::make_unique<core::SchoolContext>(store, *services.auth);
     context.schoolContext = environment->m_schoolContext.get();
     environment->m_localeProvider = std::make_unique<core::LocaleProvider>(*context.preferences);
     context.localeProvider = environment->m_localeProvider.get();
-    environment->m_userProvider = std::make_unique<core::UserProvider>(
-        *services.documents, *services.auth, context.clock, *context.localeProvider);
+    environment->m_userProvider =
+        std::make_unique<core::UserProvider>(store, *services.auth, context.clock, *context.localeProvider);
     context.userProvider = environment->m_userProvider.get();
 
     // A session kept from the last run signs back in when its token still works; the gate follows.

@@ -6,6 +6,7 @@
 #include "features/AppContext.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace orvella::core {
@@ -25,6 +26,9 @@ struct EnvironmentOptions {
     std::chrono::milliseconds artificialDelay{0};             // of the local document store
     bool cheapPasswordHashes = false;                         // tests and the screens tool only
     bool processTasks = true; // the local backend carries out task documents in this process
+    // Wraps the backend's document store in the one the application uses (tests record its
+    // requests); the local task processor keeps the backend's own, as backend functions do.
+    std::function<std::unique_ptr<cloud::DocumentStore>(cloud::DocumentStore &backend)> decorateStore;
 };
 
 // Everything one run of the application stands on: the backend's services, the device's stores
@@ -37,6 +41,8 @@ public:
 
     features::AppContext &context() { return m_context; }
     cloud::CloudServices &services() { return m_services; }
+    // The backend's own store, under the application's when decorateStore wrapped it.
+    cloud::DocumentStore &backendStore() { return *m_services.documents; }
     core::LocalTaskProcessor *taskProcessor() const { return m_taskProcessor.get(); }
 
 private:
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<core::SecureCredentialStore> m_secureStore;
     std::shared_ptr<cloud::firebase::RefreshTokenStore> m_refreshTokens;
     cloud::CloudServices m_services;
+    std::unique_ptr<cloud::DocumentStore> m_decoratedStore;
     std::unique_ptr<core::LocalTaskProcessor> m_taskProcessor;
     std::unique_ptr<features::auth::AuthService> m_authService;
     std::unique_ptr<core::SchoolContext> m_schoolContext;

@@ -7,9 +7,11 @@
 #include "Await.h"
 #include "LetAnswersLand.h"
 #include "MemorySecureStore.h"
+#include "RecordingDocumentStore.h"
 #include "cloud/AuthBackend.h"
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
+#include "cloud/local/LocalDocumentStore.h"
 #include "core/device/InMemoryPreferenceStore.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/model/DataModel.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace orvella::test {
 
@@ -38,6 +41,11 @@ protected:
     void TearDown() override
     {
         letAnswersLand();
+        if (m_requestLog && m_requestLog->size() > 0) {
+            QString testName;
+            const QString file = RequestLog::fileForCurrentTest(&testName);
+            m_requestLog->write(file, testName);
+        }
         m_environment.reset();
     }
 
@@ -60,6 +68,17 @@ protected:
         options.artificialDelay = storeDelay();
         options.cheapPasswordHashes = true;
         options.processTasks = processTasks();
+        if (!RequestLog::folder().isEmpty()) {
+            // The application's requests are recorded; what the test itself reads and writes
+            // through store() is not.
+            m_requestLog = std::make_unique<RequestLog>([this] {
+                const auto user = m_environment ? context().auth->currentUser() : std::nullopt;
+                return user ? user->uid : QString();
+            });
+            options.decorateStore = [this](cloud::DocumentStore &backend) {
+                return std::make_unique<RecordingDocumentStore>(backend, *m_requestLog, contentsOf(backend));
+            };
+        }
         m_environment = app::AppEnvironment::open(std::move(options));
         // The stored language is read on the next turn of the event loop.
         QSignalSpy loaded(context().localeProvider, &core::LocaleProvider::localeChanged);
@@ -68,7 +87,35 @@ protected:
     }
 
     features::AppContext &context() { return m_environment->context(); }
-    cloud::DocumentStore &store() { return *context().store; }
+    // The store as the test sees it: seeding and checking through it is not the application's
+    // doing, so it is never recorded. Stores handed to pages wrap it, or use appStore().
+    cloud::DocumentStore &store() { return m_environment->backendStore(); }
+    // The store the application's own services use (recorded when requests are).
+    cloud::DocumentStore &appStore() { return *context().store; }
+
+    // A store handed to a page or service instead of appStore(): recorded like the application's.
+    cloud::DocumentStore &recorded(cloud::DocumentStore &store)
+    {
+        if (!m_requestLog)
+            return store;
+        m_recorders.push_back(std::make_unique<RecordingDocumentStore>(
+            store, *m_requestLog, contentsOf(m_environment->backendStore())));
+        return *m_recorders.back();
+    }
+
+    static RequestLog::Contents contentsOf(cloud::DocumentStore &backend)
+    {
+        auto *local = dynamic_cast<cloud::local::LocalDocumentStore *>(&backend);
+        if (!local)
+            return {};
+        return [local] { return allDocuments(local); };
+    }
+    static QCoro::Task<cloud::QuerySnapshot> allDocuments(cloud::local::LocalDocumentStore *store)
+    {
+        auto reading = store->allDocuments();
+        cloud::local::LocalDocumentStore::Contents contents = co_await std::move(reading);
+        co_return std::move(contents.documents);
+    }
 
     // An account with its users document.
     QString createUser(const QString &email, const QString &password, cloud::ValueMap profile)
@@ -110,7 +157,10 @@ protected:
     std::shared_ptr<cloud::ManualClock> m_clock = std::make_shared<cloud::ManualClock>();
     core::InMemoryPreferenceStore *m_preferences = nullptr;
     test::MemorySecureStore *m_secure = nullptr;
+    // Before the environment, whose stores record into it; the recorders of decorated stores after.
+    std::unique_ptr<RequestLog> m_requestLog;
     std::unique_ptr<app::AppEnvironment> m_environment;
+    std::vector<std::unique_ptr<RecordingDocumentStore>> m_recorders;
 };
 
 } // namespace orvella::test

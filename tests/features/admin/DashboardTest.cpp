@@ -152,7 +152,7 @@ protected:
 
 TEST_F(DashboardTest, CountsTheSchoolsRecords)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     const cloud::ValueArray none;
     const cloud::ValueArray oneParent{cloud::Value(QStringLiteral("p1"))};
     addStudent(QStringLiteral("s1"), QStringLiteral("SCH"), QStringLiteral("active"), none); // unlinked
@@ -183,7 +183,7 @@ TEST_F(DashboardTest, CountsTheSchoolsRecords)
 
 TEST_F(DashboardTest, AnEmptySchoolShowsZeros)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     auto *view = openDashboard();
     for (int i : {0, 4, 5}) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, i).has_value(); }, 5000)) << i;
@@ -193,10 +193,10 @@ TEST_F(DashboardTest, AnEmptySchoolShowsZeros)
 
 TEST_F(DashboardTest, FailedCountsShowTheErrorIconEach)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     UnreachableCounts unreachable(store());
     features::AppContext offline = context();
-    offline.store = &unreachable;
+    offline.store = &recorded(unreachable);
     core::log::LogCapture log;
     auto *view = openDashboard(&offline);
     for (int i = 0; i < dashboard::AdminDashboardView::countCardCount; ++i) {
@@ -209,7 +209,7 @@ TEST_F(DashboardTest, FailedCountsShowTheErrorIconEach)
 
 TEST_F(DashboardTest, ClockFollowsTheLanguage)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     auto *view = openDashboard();
     EXPECT_EQ(view->clockCard()->dateText(), QStringLiteral("Wednesday, December 16, 2026"));
     EXPECT_EQ(view->clockCard()->timeText(), QStringLiteral("10:30:00 AM"));
@@ -228,7 +228,7 @@ TEST_F(DashboardTest, ClockFollowsTheLanguage)
 
 TEST_F(DashboardTest, TheSchoolsChatLockShowsWhileItIsOn)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     auto *view = openDashboard();
     auto *state = view->findChild<QLabel *>(QStringLiteral("chatState"));
     EXPECT_FALSE(state->isVisible());
@@ -248,7 +248,7 @@ TEST_F(DashboardTest, TheSchoolsChatLockShowsWhileItIsOn)
 
 TEST_F(DashboardTest, NoSchoolIdDisablesTheDashboard)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     context().schoolContext->reset();
     core::log::LogCapture log;
     auto *view = openDashboard();
@@ -262,7 +262,7 @@ TEST_F(DashboardTest, NoSchoolIdDisablesTheDashboard)
 
 TEST_F(DashboardTest, FirstEditAsksForANewPasswordOfAtLeastSixCharacters)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     auto *view = openDashboard();
     chooseSegment(view, 0); // view while in view mode: nothing happens
     EXPECT_FALSE(m_editMode.isEditMode());
@@ -304,7 +304,7 @@ TEST_F(DashboardTest, FirstEditAsksForANewPasswordOfAtLeastSixCharacters)
 
 TEST_F(DashboardTest, UnlockAcceptsOnlyTheStoredPassword)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     await(store().update(cloud::CollectionPath::parse(model::collection::users).document(m_uid),
                          {{model::field::editModePasswordHash,
                            cloud::Value(dashboard::hashEditModePassword(QStringLiteral("open-sesame")))}}));
@@ -338,7 +338,7 @@ TEST_F(DashboardTest, UnlockAcceptsOnlyTheStoredPassword)
 
 TEST_F(DashboardTest, ChangingThePasswordKeepsTheModeAndReplacesTheOldOne)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     await(store().update(cloud::CollectionPath::parse(model::collection::users).document(m_uid),
                          {{model::field::editModePasswordHash,
                            cloud::Value(dashboard::hashEditModePassword(QStringLiteral("old-secret")))}}));
@@ -379,10 +379,10 @@ TEST_F(DashboardTest, ChangingThePasswordKeepsTheModeAndReplacesTheOldOne)
 
 TEST_F(DashboardTest, EditChosenAgainWhileOneIsUnderWayOpensNoSecondDialog)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     HeldDocumentReads held(store());
     features::AppContext slow = context();
-    slow.store = &held;
+    slow.store = &recorded(held);
     auto *view = openDashboard(&slow);
     auto *toggle = view->findChild<ui::SegmentedToggle *>(QStringLiteral("modeToggle"));
     const auto shownDialogs = [view] {
@@ -430,7 +430,7 @@ TEST_F(DashboardTest, EditChosenAgainWhileOneIsUnderWayOpensNoSecondDialog)
 
 TEST_F(DashboardTest, EditWithoutASignedInUserSaysSo)
 {
-    m_schoolData = std::make_unique<core::SchoolDataService>(store());
+    m_schoolData = std::make_unique<core::SchoolDataService>(appStore());
     auto *view = openDashboard();
     await(context().auth->signOut());
     chooseSegment(view, 1);

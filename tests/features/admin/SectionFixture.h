@@ -51,7 +51,7 @@ protected:
     {
         m_app = context();
         if (decorated)
-            m_app.store = decorated;
+            m_app.store = &recorded(*decorated);
         m_schoolData = std::make_unique<core::SchoolDataService>(*m_app.store);
         m_scope = std::make_unique<features::admin::AdminScope>(m_app, m_editMode, *context().schoolContext,
                                                                 *m_schoolData);

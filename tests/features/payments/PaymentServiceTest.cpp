@@ -39,8 +39,8 @@ class PaymentServiceTest : public test::SectionFixture {
 protected:
     PaymentService service(cloud::DocumentStore *decorated = nullptr)
     {
-        return PaymentService(decorated ? *decorated : store(), *context().auth, *context().schoolContext,
-                              m_clock);
+        return PaymentService(decorated ? recorded(*decorated) : appStore(), *context().auth,
+                              *context().schoolContext, m_clock);
     }
 
     static Value at(int year, int month, int day)

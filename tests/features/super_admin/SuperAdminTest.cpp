@@ -279,7 +279,7 @@ TEST_F(SuperAdminTest, OverviewCountsOnTheServerAndMarksAFailedCount)
     FailingCountStore failing(store());
     failing.failing = model::collection::classes;
     features::AppContext app = context();
-    app.store = &failing;
+    app.store = &recorded(failing);
     auto *overview = show(new SchoolOverviewPage(app, QStringLiteral("ABC"), QStringLiteral("Alpha")));
     ASSERT_TRUE(QTest::qWaitFor(
         [overview] {
