@@ -145,10 +145,12 @@ public:
         try {
             send(account, op, entry);
         } catch (const CloudError &error) {
+            // The emulator's reason runs over many lines (the rule's trace): its start is enough.
+            const QString reason = error.message().simplified().left(160);
             const QString line = QStringLiteral("%1 #%2 as %3: %4 — %5: %6")
                                      .arg(entry.value(QStringLiteral("test")).toString())
                                      .arg(m_index)
-                                     .arg(who(account), describe(op, entry), error.code(), error.message());
+                                     .arg(who(account), describe(op, entry), error.code(), reason);
             if (error.code() == QLatin1StringView("permission-denied"))
                 refusals.append(line);
             else
@@ -421,6 +423,7 @@ TEST(RequestReplayCoverage, TheRecordingsHoldEveryShapeOfRequest)
         }
     }
     std::cout << "[ recorded ] " << requests << " requests of " << all.size() << " tests" << std::endl;
+    // What the application sends (an `in` filter only the task worker does, which is the backend).
     for (const char *shape : {"get",
                               "query",
                               "count",
@@ -430,7 +433,6 @@ TEST(RequestReplayCoverage, TheRecordingsHoldEveryShapeOfRequest)
                               "listenDocument",
                               "where ==",
                               "where array-contains",
-                              "where in",
                               "where >=",
                               "where <",
                               "orderBy",

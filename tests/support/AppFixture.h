@@ -135,6 +135,11 @@ protected:
             profile.insert(model::field::schoolPrefix, schoolPrefix);
         if (schoolPrefix.isString())
             profile.insert(model::field::schoolId, schoolPrefix);
+        // The platform creates an administrator with their school, active: nobody of a school
+        // without an active schools document gets past the security rules.
+        const QString school = schoolPrefix.toString();
+        if (!school.isEmpty() && !document(model::collection::schools, school).exists())
+            setDocument(model::collection::schools, school, {{model::field::isActive, cloud::Value(true)}});
         return createUser(email, password, std::move(profile));
     }
 

@@ -598,7 +598,8 @@ TEST_F(StudentPaymentsTest, TheReceiptIsAOnePagePdfWithEveryFactInTheLanguageOfT
 {
     QTemporaryDir folder;
     features::admin::reports::setReportFolderForTesting(folder.path());
-    setDocument(collection::schools, QStringLiteral("SCH"), {{field::name, QStringLiteral("Hope School")}});
+    setDocument(collection::schools, QStringLiteral("SCH"),
+                {{field::name, QStringLiteral("Hope School")}, {field::isActive, true}});
     struct Case {
         const char *language;
         QStringList expected;
