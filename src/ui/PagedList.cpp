@@ -47,6 +47,7 @@ PagedList::PagedList(core::PagedQuery &pager, RowFactory rows, QWidget *parent)
     connect(bar, &QScrollBar::rangeChanged, this,
             [this] { QTimer::singleShot(0, this, &PagedList::maybeLoadMore); });
     connect(&pager, &core::PagedQuery::changed, this, &PagedList::sync);
+    connect(&pager, &core::PagedQuery::documentReplaced, this, &PagedList::replaceRow);
     sync();
 }
 
@@ -115,6 +116,21 @@ void PagedList::sync()
         m_content->showEmpty(m_emptyText);
     else
         m_content->showContent();
+}
+
+void PagedList::replaceRow(int index)
+{
+    if (index >= m_rowWidgets.size())
+        return; // not drawn yet: sync() draws it from the document
+    QWidget *row = m_rows(m_pager.documents().at(index), index);
+    row->setParent(m_rowArea);
+    QWidget *old = m_rowWidgets.at(index);
+    delete m_rowLayout->replaceWidget(old, row);
+    // Later: the old row may be the sender of what led here.
+    old->hide();
+    old->deleteLater();
+    m_rowWidgets[index] = row;
+    row->show();
 }
 
 void PagedList::maybeLoadMore()

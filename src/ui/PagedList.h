@@ -48,6 +48,7 @@ public:
 
 private:
     void sync();
+    void replaceRow(int index);
     void maybeLoadMore();
     void clearRows();
 

@@ -1,3 +1,4 @@
+#include "core/l10n/FailureTexts.h"
 #include "core/state/CoreTexts.h"
 #include "features/admin/AdminTexts.h"
 #include "features/admin/classes/ClassesTexts.h"
@@ -33,6 +34,7 @@ QList<const LocalizedText *> everyText()
             texts.append(text);
     };
     add(orvella::core::texts::all);
+    add(orvella::core::failureTexts::all);
     add(orvella::features::auth::texts::all);
     add(orvella::features::admin::texts::all);
     add(orvella::features::admin::dashboard::texts::all);

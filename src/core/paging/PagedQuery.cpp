@@ -26,6 +26,18 @@ void PagedQuery::reset()
     Q_EMIT changed();
 }
 
+bool PagedQuery::replaceDocument(const cloud::DocumentSnapshot &document)
+{
+    for (int i = 0; i < m_documents.size(); ++i) {
+        if (m_documents.at(i).path() == document.path()) {
+            m_documents[i] = document;
+            Q_EMIT documentReplaced(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 QCoro::Task<> PagedQuery::loadFirstPage()
 {
     if (!m_query) {
@@ -60,12 +72,14 @@ QCoro::Task<> PagedQuery::read(bool firstPage)
         query = query.startAfter(*m_cursor);
     QList<cloud::DocumentSnapshot> page;
     QString error;
+    std::exception_ptr failure;
     bool readFailed = false;
     try {
         auto reading = m_store.getQuery(query);
         page = co_await std::move(reading);
     } catch (...) {
         error = async::describe(std::current_exception());
+        failure = std::current_exception();
         readFailed = true;
     }
     if (!guard)
@@ -75,6 +89,7 @@ QCoro::Task<> PagedQuery::read(bool firstPage)
     else
         m_loadingMore = false;
     if (readFailed) {
+        m_lastFailure = failure;
         Q_EMIT changed();
         Q_EMIT failed(error, firstPage);
         co_return;

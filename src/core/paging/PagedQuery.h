@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <exception>
 #include <optional>
 
 namespace orvella::core {
@@ -33,15 +34,23 @@ public:
     // The next page, only while has-more is set and no other page is being read.
     QCoro::Task<> loadMore();
 
+    // Puts a document the page changed itself in place of the one read with that path, so that its
+    // row shows the change without a new read; false when no such document was read.
+    bool replaceDocument(const cloud::DocumentSnapshot &document);
+
     const QList<cloud::DocumentSnapshot> &documents() const { return m_documents; }
     bool isLoading() const { return m_loading; }
     bool isLoadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
     int pageSize() const { return m_pageSize; }
+    // The failure of the last read that failed (what failed() reports as text), for core::failureText.
+    std::exception_ptr lastFailure() const { return m_lastFailure; }
 
 Q_SIGNALS:
     // Anything above changed.
     void changed();
+    // The document at `index` was replaced (replaceDocument).
+    void documentReplaced(int index);
     // A read failed; the documents read so far stay.
     void failed(const QString &error, bool firstPage);
 
@@ -56,6 +65,7 @@ private:
     bool m_loading = true;
     bool m_loadingMore = false;
     bool m_hasMore = true;
+    std::exception_ptr m_lastFailure;
     async::Generation m_generation;
 };
 

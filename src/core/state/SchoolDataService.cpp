@@ -78,7 +78,7 @@ QCoro::Task<SchoolDataService::ListRead> SchoolDataService::read(ListKind kind, 
     } catch (...) {
         const QString error = async::describe(std::current_exception());
         log::line(QStringLiteral("Error fetching ") + name + QStringLiteral(" for cache: ") + error);
-        co_return ListRead{{}, true, error};
+        co_return ListRead{{}, true, error, std::current_exception()};
     }
     // A clear() during the query means the lists changed meanwhile: answer, but keep nothing.
     if (!self || generation != m_generation)

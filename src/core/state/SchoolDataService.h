@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <exception>
 #include <optional>
 
 namespace orvella::core {
@@ -26,7 +27,8 @@ public:
     struct ListRead {
         QList<cloud::DocumentSnapshot> documents;
         bool failed = false;
-        QString error; // the failure's text
+        QString error;                // the failure's text, for the log
+        std::exception_ptr exception; // the failure, for core::failureText
     };
 
     // `store` must outlive the service.

@@ -8,6 +8,7 @@
 #include "core/device/PreferenceStore.h"
 #include "core/device/RememberedLogin.h"
 #include "core/device/SecureCredentialStore.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 
 #include <exception>
@@ -70,7 +71,8 @@ QCoro::Task<QString> AuthService::signIn(QString email, QString password, bool r
             co_return message(texts::invalidEmail);
         if (error.code() == cloud::AuthErrorCode::InvalidCredential)
             co_return message(texts::invalidCredential);
-        co_return error.message().isEmpty() ? message(texts::unexpectedTryAgain) : error.message();
+        const QString shown = core::failureText(error, l10n);
+        co_return shown.isEmpty() ? message(texts::unexpectedTryAgain) : shown;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -185,7 +187,8 @@ QCoro::Task<QString> AuthService::sendPasswordReset(QString email)
             co_return message(texts::resetUserNotFound);
         if (error.code() == cloud::AuthErrorCode::InvalidEmail)
             co_return message(texts::invalidEmail);
-        co_return error.message().isEmpty() ? message(texts::resetFailed) : error.message();
+        const QString shown = core::failureText(error, l10n);
+        co_return shown.isEmpty() ? message(texts::resetFailed) : shown;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include "EntranceEffect.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "features/AppContext.h"
 #include "ui/Icons.h"
@@ -313,7 +314,8 @@ QCoro::Task<> LoginPage::login(QString email, QString password, bool rememberMe)
         const QString message = co_await std::move(signingIn);
         outcome.detail = message;
     } catch (...) {
-        outcome = {&texts::unexpectedErrorWithDetail, core::async::describe(std::current_exception()), {}};
+        outcome = {
+            &texts::unexpectedErrorWithDetail, core::failureText(std::current_exception(), *locale), {}};
     }
     if (window && serviceAlive && service->takePasswordNotRememberedNotice())
         ui::showMessage(window, locale->text(texts::passwordNotRemembered), ui::MessageKind::Information,

@@ -452,11 +452,12 @@ PaymentService::PaymentService(cloud::DocumentStore &store, cloud::AuthBackend &
 {
 }
 
-cloud::ListenerRegistration PaymentService::watchPlans(std::function<void(QList<PaymentPlan>)> onNext,
-                                                       std::function<void(QString error)> onError) const
+cloud::ListenerRegistration
+PaymentService::watchPlans(std::function<void(QList<PaymentPlan>)> onNext,
+                           std::function<void(const cloud::CloudError &error)> onError) const
 {
-    const auto fail = [onError](const QString &error) {
-        core::log::line(QLatin1String("Error fetching payment plans stream: ") + error);
+    const auto fail = [onError](const cloud::CloudError &error) {
+        core::log::line(QLatin1String("Error fetching payment plans stream: ") + error.message());
         if (onError)
             onError(error);
     };
@@ -464,8 +465,7 @@ cloud::ListenerRegistration PaymentService::watchPlans(std::function<void(QList<
     if (!school) {
         // Answered on a later turn, as every listener answers, and not once the registration is gone.
         return cloud::ForwardingDocumentStore::failLater(
-            [fail](const cloud::CloudError &error) { fail(error.message()); },
-            cloud::CloudError(cloud::ErrorCode::FailedPrecondition, noSchoolForPlans));
+            fail, cloud::CloudError(cloud::ErrorCode::FailedPrecondition, noSchoolForPlans));
     }
     const Handles h = m_handles;
     return h.store->listenQuery(
@@ -474,10 +474,10 @@ cloud::ListenerRegistration PaymentService::watchPlans(std::function<void(QList<
             try {
                 onNext(readPlans(documents, nowOf(h)));
             } catch (const cloud::CloudError &error) {
-                fail(error.message());
+                fail(error);
             }
         },
-        [fail](const cloud::CloudError &error) { fail(error.message()); });
+        fail);
 }
 
 QCoro::Task<QList<PaymentPlan>> PaymentService::fetchAllPlans() const

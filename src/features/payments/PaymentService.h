@@ -49,7 +49,7 @@ public:
     // Plans of the school, newest first, delivered whole after every change. Errors are logged
     // and also handed to onError, so that a list still waiting for its first result can say why.
     cloud::ListenerRegistration watchPlans(std::function<void(QList<PaymentPlan>)> onNext,
-                                           std::function<void(QString error)> onError) const;
+                                           std::function<void(const cloud::CloudError &error)> onError) const;
     // Every plan of the school, no order. Fails (logged) rather than answering an empty list: the
     // plan editor relies on it to keep a class out of two plans.
     QCoro::Task<QList<PaymentPlan>> fetchAllPlans() const;

@@ -95,7 +95,7 @@ SchoolAccountsPage::SchoolAccountsPage(AppContext &context, Kind kind, QString p
         [this](const cloud::CloudError &error) {
             m_accounts.clear();
             rebuildCards();
-            m_content->showError(text(texts::errorWith).arg(error.message()));
+            m_content->showError(text(texts::errorWith).arg(failureText(error)));
         });
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<> SchoolAccountsPage::send(model::UserRecord account, Request reques
                            : requests.deleteUserAccount(account.id, m_prefix);
         co_await std::move(sending);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (!guard)
         co_return;

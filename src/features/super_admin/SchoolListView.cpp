@@ -82,7 +82,7 @@ SchoolListView::SchoolListView(AppContext &context, QWidget *parent)
         [this](const cloud::CloudError &error) {
             m_schools.reset();
             rebuildCards();
-            m_content->showError(text(texts::errorWith).arg(error.message()));
+            m_content->showError(text(texts::errorWith).arg(failureText(error)));
         });
 }
 
@@ -179,7 +179,7 @@ QCoro::Task<SchoolListView::Outcome> SchoolListView::createSchool(QString name, 
             co_await std::move(request);
         }
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (!guard)
         co_return Outcome::Stay;
@@ -238,7 +238,7 @@ QCoro::Task<> SchoolListView::requestAction(SchoolCard::School school, Action ac
                                                     : requests.deleteSchool(school.prefix);
         co_await std::move(request);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (!guard)
         co_return;

@@ -75,7 +75,7 @@ QCoro::Task<> SchoolOverviewPage::runCount(int index)
         auto counting = m_context.store->count(query.forSchool(m_prefix));
         value = co_await std::move(counting);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = failureText(std::current_exception());
         core::log::line(count == core::SchoolCount::UnlinkedStudents
                             ? QStringLiteral("Error fetching active unlinked students count (school: %1): %2")
                                   .arg(m_prefix, *failure)

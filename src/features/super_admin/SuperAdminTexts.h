@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocalizedText.h"
 
 #include <QString>
@@ -157,6 +158,12 @@ namespace orvella::features::super_admin {
 inline QString text(const core::LocalizedText &english)
 {
     return QString::fromUtf8(english.en);
+}
+
+// A failure as the operator reads it: in English, like the rest of these pages.
+template <typename Failure> QString failureText(const Failure &failure)
+{
+    return core::failureText(failure, core::AppLocalizations::load(QStringLiteral("en")));
 }
 
 } // namespace orvella::features::super_admin

@@ -460,8 +460,8 @@ TEST_F(ClassesPageTest, SyncWritesOneRequestAndItsRingClearsTwoSecondsAfter)
     press(classCard, "syncButton");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return messages(page).contains(
-                QStringLiteral("Error starting sync: The service is currently unavailable."));
+            return messages(page).contains(QStringLiteral(
+                "Error starting sync: Cannot reach the server. Check your connection and try again."));
         },
         3000));
     EXPECT_TRUE(classCard->isSyncRunning());

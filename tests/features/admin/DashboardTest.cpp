@@ -201,7 +201,8 @@ TEST_F(DashboardTest, FailedCountsShowTheErrorIconEach)
     auto *view = openDashboard(&offline);
     for (int i = 0; i < dashboard::AdminDashboardView::countCardCount; ++i) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->countCard(i)->showsError(); }, 3000)) << i;
-        EXPECT_EQ(view->countCard(i)->errorHint(), QStringLiteral("The service is currently unavailable."));
+        EXPECT_EQ(view->countCard(i)->errorHint(),
+                  QStringLiteral("Cannot reach the server. Check your connection and try again."));
     }
     EXPECT_TRUE(log.contains(QStringLiteral("students (school SCH, filter schoolId == SCH, status == active, "
                                             "linkedParentUids == [])")));

@@ -27,6 +27,7 @@
 #include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -258,8 +259,8 @@ TEST_F(StudentsPageTest, ClassesThatCannotBeReadAreReportedAndEditingWaitsForThe
             return ui::MessageBar::of(m_window.get()) &&
                    ui::MessageBar::of(m_window.get())
                        ->history()
-                       .contains(
-                           QStringLiteral("Error fetching classes: The service is currently unavailable."));
+                       .contains(QStringLiteral("Error fetching classes: Cannot reach the server. Check your "
+                                                "connection and try again."));
         },
         3000));
     // The archived list does not need the classes; unarchiving does, and says so.
@@ -434,6 +435,39 @@ TEST_F(StudentsPageTest, RegenerationUnlinksEveryParentInOneTransactionAndAvoids
     EXPECT_TRUE(
         log.contains(QStringLiteral("New student access code generated for Lana. Unlinked 3 parents.")));
     EXPECT_FALSE(log.contains(QStringLiteral("42424242")));
+}
+
+TEST_F(StudentsPageTest, ANewCodeShowsInItsRowAtOnceWithoutReadingTheListAgain)
+{
+    m_editMode.setEditMode(true);
+    addStudents(QStringLiteral("c1"), 3);
+    students::StudentsPage *page = openPage();
+    page->selectClass(QStringLiteral("c1"));
+    settle(page);
+    ui::PagedList *list = page->list(students::StudentsPage::ActiveTab);
+    ASSERT_EQ(list->rowCount(), 3);
+    const auto codeShown = [list](int row) {
+        auto *label = list->row(row)->findChild<QLabel *>(QStringLiteral("studentCode"));
+        return label ? label->text() : QString();
+    };
+    const QString before = codeShown(1);
+    const QPointer<QWidget> untouched = list->row(0);
+    QList<int> digits{4, 2, 4, 2, 4, 2, 4, 2};
+    students::AccessCodeGenerator::setDigitSourceForTesting([&digits] { return digits.takeFirst(); });
+
+    page->openAccessCode(page->pager(students::StudentsPage::ActiveTab).documents().at(1));
+    auto *dialog = waitForDialog<students::AccessCodeDialog>(page, "accessCodeDialog");
+    ASSERT_NE(dialog, nullptr);
+    ui::ConfirmationDialog::answerNextWith(true);
+    dialog->regenerate();
+    // The lists are read once (a read on Firebase answers what the server had): the row takes the
+    // stored code from the dialog, not from a listener or a new read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codeShown(1).contains(QStringLiteral("SCH-42424242")); }, 3000))
+        << codeShown(1).toStdString();
+    EXPECT_NE(codeShown(1), before);
+    EXPECT_EQ(list->row(0), untouched.data()); // the list was not drawn again from a new read
+    EXPECT_EQ(list->rowCount(), 3);
+    EXPECT_FALSE(codeShown(0).contains(QStringLiteral("SCH-42424242")));
 }
 
 TEST_F(StudentsPageTest, ParentDialogSendsRequestsTheTaskProcessorCarriesOut)

@@ -256,8 +256,8 @@ TEST_F(YearEndPageTest, FailuresBeforeAndDuringAMoveChangeNothingAndAreShown)
 
     failing.failCount = true;
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    EXPECT_TRUE(
-        waitForMessage(QStringLiteral("Error fetching students: The service is currently unavailable.")));
+    EXPECT_TRUE(waitForMessage(QStringLiteral(
+        "Error fetching students: Cannot reach the server. Check your connection and try again.")));
     EXPECT_TRUE(QTest::qWaitFor([card] { return card->actionButton()->isEnabled(); }, 2000));
     ui::MessageBar::of(m_window.get())->clear();
 
@@ -265,8 +265,8 @@ TEST_F(YearEndPageTest, FailuresBeforeAndDuringAMoveChangeNothingAndAreShown)
     failing.failCommit = true;
     ui::ConfirmationDialog::answerNextWith(true);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    EXPECT_TRUE(
-        waitForMessage(QStringLiteral("Error promoting students: The service is currently unavailable.")));
+    EXPECT_TRUE(waitForMessage(QStringLiteral(
+        "Error promoting students: Cannot reach the server. Check your connection and try again.")));
     EXPECT_EQ(card->preview()->list()->rowCount(), 2) << "the preview keeps its contents";
 
     // Cancelling writes nothing and frees the button.

@@ -347,7 +347,9 @@ TEST_F(PaymentReportsTest, AFailedReadOfOneStudentFailsTheWholeReport)
     PaymentReportsView *view = openView(&failing);
     ASSERT_TRUE(generate(view, QStringLiteral("c1")));
     EXPECT_TRUE(view->rows().isEmpty());
-    EXPECT_EQ(lastMessage(), QStringLiteral("Error generating report: connection lost"));
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral(
+                  "Error generating report: Cannot reach the server. Check your connection and try again."));
     auto *area = view->findChild<ui::AsyncContent *>(QStringLiteral("reportArea"));
     EXPECT_EQ(area->state(), ui::AsyncContent::State::Error);
     EXPECT_FALSE(shown(view, "sendRemindersButton"));

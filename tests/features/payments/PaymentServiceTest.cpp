@@ -286,8 +286,8 @@ TEST_F(PaymentServiceTest, PlansArriveNewestFirstAndAMissingSchoolIsReported)
 
     context().schoolContext->reset();
     QString error;
-    const cloud::ListenerRegistration registration =
-        service().watchPlans([](const QList<PaymentPlan> &) {}, [&](const QString &e) { error = e; });
+    const cloud::ListenerRegistration registration = service().watchPlans(
+        [](const QList<PaymentPlan> &) {}, [&](const cloud::CloudError &e) { error = e.message(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !error.isEmpty(); }, 3000));
     EXPECT_TRUE(error.contains(QLatin1String("School ID is null"))) << error.toStdString();
     EXPECT_EQ(errorCodeOf([&] { (void)await(service().fetchAllPlans()); }),

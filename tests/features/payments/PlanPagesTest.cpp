@@ -2,6 +2,7 @@
 #include "cloud/CloudError.h"
 #include "core/async/Detached.h"
 #include "core/l10n/LocaleProvider.h"
+#include "core/log/LogCapture.h"
 #include "core/model/DataModel.h"
 #include "features/payments/PaymentContext.h"
 #include "features/payments/PaymentManagementPage.h"
@@ -49,6 +50,9 @@ public:
     bool refuseWrites = false;
     int commits = 0;
     bool failListeners = false;
+    // What the Firestore emulator says when the rules refuse a list.
+    const QString refusalByTheRules =
+        QStringLiteral("evaluation error at L140:24 for 'list' @ L140, false for 'list' @ L141");
     cloud::ErrorHandler lastListenerError;
 
     QCoro::Task<cloud::QuerySnapshot> getQuery(cloud::Query query) override
@@ -67,7 +71,8 @@ public:
         ++commits;
         if (refuseWrites) {
             co_await answerLater();
-            throw cloud::CloudError::unavailable(QStringLiteral("Missing or insufficient permissions."));
+            throw cloud::CloudError(cloud::ErrorCode::PermissionDenied,
+                                    QStringLiteral("Missing or insufficient permissions."));
         }
         auto write = inner().commit(std::move(batch));
         co_await std::move(write);
@@ -77,7 +82,8 @@ public:
                                             cloud::ErrorHandler onError) override
     {
         if (failListeners)
-            return failLater(std::move(onError), cloud::CloudError::unavailable(QStringLiteral("offline")));
+            return failLater(std::move(onError),
+                             cloud::CloudError(cloud::ErrorCode::PermissionDenied, refusalByTheRules));
         lastListenerError = onError;
         return inner().listenQuery(std::move(query), std::move(onNext), std::move(onError));
     }
@@ -418,8 +424,8 @@ TEST_F(PlanPagesTest, UntilTheOtherPlansAreReadNoClassCanBeChosenAndNothingSaved
     m_store->refusePlanReads = 1;
     PaymentPlanEditor *editor = openPlanEditor();
     ASSERT_TRUE(editor->plansError()->isVisible());
-    EXPECT_TRUE(
-        editor->plansError()->text().contains(QStringLiteral("The service is currently unavailable.")));
+    EXPECT_TRUE(editor->plansError()->text().contains(
+        QStringLiteral("Cannot reach the server. Check your connection and try again.")));
     EXPECT_FALSE(editor->selectClassesButton()->isEnabled());
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     fillForm(editor->form());
@@ -448,7 +454,8 @@ TEST_F(PlanPagesTest, ADoubleClickSavesOnceAndAFailedSaveKeepsTheForm)
     EXPECT_TRUE(editor->saveButton()->isBusy());
     ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isSaving(); }));
     EXPECT_EQ(m_store->commits, 1);
-    EXPECT_EQ(lastMessage(), QStringLiteral("Error saving plan: Missing or insufficient permissions."));
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Error saving plan: Your account is not allowed to see or change this."));
     EXPECT_EQ(editor->form()->nameField()->text(), QStringLiteral("Fees 2027"));
     EXPECT_TRUE(editor->saveButton()->isEnabled());
 
@@ -541,7 +548,8 @@ TEST_F(PlanPagesTest, AFailedPrivateSaveStaysWithItsContent)
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isSaving(); }));
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(lastMessage(), QStringLiteral("Error saving plan: Missing or insufficient permissions."));
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Error saving plan: Your account is not allowed to see or change this."));
     EXPECT_EQ(editor->form()->totalField()->text(), QStringLiteral("900"));
 }
 
@@ -581,13 +589,26 @@ TEST_F(PlanPagesTest, TheListShowsPlansNewestFirstWithButtonsOnlyInEditMode)
     EXPECT_EQ(list->cards().size(), 2);
 }
 
-TEST_F(PlanPagesTest, AListThatNeverArrivedSaysWhy)
+TEST_F(PlanPagesTest, ARefusedListSaysWhyInTheUsersLanguageAndLeavesTheRuleTraceToTheLog)
 {
     m_store->failListeners = true;
-    auto *list = show(new PaymentPlanList(*m_payments, newWindow()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([list] { return list->content()->state() == ui::AsyncContent::State::Error; }));
-    EXPECT_EQ(list->content()->message(), QStringLiteral("Error: offline"));
+    const std::pair<const char *, QString> languages[] = {
+        {"en", QStringLiteral("Error: Your account is not allowed to see or change this.")},
+        {"ar", QStringLiteral("لا يُسمح لحسابك بعرض هذا أو تغييره.")},
+        {"ku", QStringLiteral("هەژمارەکەت ڕێگەی پێنەدراوە ئەمە ببینێت یان بیگۆڕێت.")},
+    };
+    for (const auto &[language, expected] : languages) {
+        SCOPED_TRACE(language);
+        m_app.localeProvider->setLocale(QString::fromLatin1(language));
+        core::log::LogCapture log;
+        auto *list = show(new PaymentPlanList(*m_payments, newWindow()));
+        ASSERT_TRUE(
+            QTest::qWaitFor([list] { return list->content()->state() == ui::AsyncContent::State::Error; }));
+        const QString shown = list->content()->message();
+        EXPECT_TRUE(shown.contains(expected)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("L140"))) << shown.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("permission-denied: ") + m_store->refusalByTheRules));
+    }
 }
 
 TEST_F(PlanPagesTest, DeletingAsksFirstAndTellsTheOutcome)
@@ -617,7 +638,8 @@ TEST_F(PlanPagesTest, DeletingAsksFirstAndTellsTheOutcome)
     ui::ConfirmationDialog::answerNextWith(true);
     QTest::mouseClick(deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !lastMessage().isEmpty(); }));
-    EXPECT_EQ(lastMessage(), QStringLiteral("Error deleting plan: Missing or insufficient permissions."));
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Error deleting plan: Your account is not allowed to see or change this."));
 
     m_store->refuseWrites = false;
     ui::ConfirmationDialog::answerNextWith(true);

@@ -432,7 +432,7 @@ TEST_F(StudentPaymentsTest, TheDialogChecksItsAmountOffersNoDateOutsideItsRangeA
     dialog->submit();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return lastMessage().startsWith(QStringLiteral("Error: ")); }, 3000));
-    EXPECT_EQ(lastMessage(), QStringLiteral("Error: writes are refused"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Error: Your account is not allowed to see or change this."));
     QTest::qWait(50);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isBusy());

@@ -293,7 +293,8 @@ TEST_F(SuperAdminTest, OverviewCountsOnTheServerAndMarksAFailedCount)
     const std::optional<qint64> expected[] = {2, std::nullopt, 2, 0, 1, 1, 1};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(overview->countCard(i)->shownValue(), expected[i]) << i;
-    EXPECT_EQ(overview->countCard(1)->errorHint(), QStringLiteral("counting is down"));
+    EXPECT_EQ(overview->countCard(1)->errorHint(),
+              QStringLiteral("Cannot reach the server. Check your connection and try again."));
 
     int teachersOpened = 0;
     QObject::connect(overview, &SchoolOverviewPage::teachersOpened, [&] { ++teachersOpened; });

@@ -9,6 +9,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -283,12 +284,13 @@ QCoro::Task<> ClassesTab::syncClass(QString classId, QString className)
     m_syncing.insert(classId);
     redraw();
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         auto request = requests.syncClassChat(classId, className, user->uid, *m_schoolId);
         co_await std::move(request);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return;

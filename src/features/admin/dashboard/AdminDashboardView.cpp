@@ -10,6 +10,7 @@
 #include "cloud/Query.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -169,6 +170,7 @@ void AdminDashboardView::start()
 QCoro::Task<> AdminDashboardView::runCount(int index)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     const core::SchoolCountQuery &spec = core::schoolCountQuery(core::allSchoolCounts.at(index));
     const QString schoolId = *m_schoolId;
     const cloud::Query query = spec.forSchool(schoolId);
@@ -178,7 +180,7 @@ QCoro::Task<> AdminDashboardView::runCount(int index)
         state.value = co_await std::move(count);
     } catch (const std::exception &) {
         state.value = -1;
-        state.error = core::async::describe(std::current_exception());
+        state.error = core::failureText(std::current_exception(), locale);
         core::log::line(
             QStringLiteral("AdminDashboardView: Error fetching count for %1 (school %2, filter %3): %4")
                 .arg(spec.collection, schoolId, spec.describe(schoolId), state.error));

@@ -4,6 +4,7 @@
 #include "PasswordWrite.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "features/AppContext.h"
 #include "ui/MessageBar.h"
@@ -59,7 +60,7 @@ QCoro::Task<bool> PasswordDialog::storePassword(AppContext &context, QString uid
             writeEditModePassword(*context.store, *context.userProvider, std::move(uid), std::move(password));
         co_await std::move(write);
     } catch (const std::exception &) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         QWidget *where = anchor ? anchor.data() : guard.owner();
         if (where)
             ui::showMessage(where, locale.text(failurePrefix) + error, ui::MessageKind::Failure);

@@ -6,6 +6,7 @@
 #include "cloud/Clock.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "core/model/Student.h"
@@ -149,7 +150,8 @@ QCoro::Task<> PrintReportsPage::start()
         co_return;
     if (answer.failed) {
         core::log::line(QStringLiteral("Error fetching classes for print report dropdown: ") + answer.error);
-        message(m_texts->text(texts::errorFetchingClasses).arg(answer.error));
+        message(m_texts->text(texts::errorFetchingClasses)
+                    .arg(core::failureText(answer.exception, m_texts->locale())));
     }
     for (const cloud::DocumentSnapshot &document : answer.documents)
         m_classes.append(model::SchoolClass::fromSnapshot(document));
@@ -226,6 +228,7 @@ void PrintReportsPage::generate()
 QCoro::Task<> PrintReportsPage::generateReport()
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     m_generating = true;
     redraw();
     const QString className = classNameOf(*m_selectedClassId);
@@ -272,7 +275,7 @@ QCoro::Task<> PrintReportsPage::generateReport()
         if (!guard)
             co_return;
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error generating or handling PDF report (outer try): ") + error);
         if (!guard.ownerAlive())
             co_return;

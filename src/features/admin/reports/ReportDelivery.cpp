@@ -3,6 +3,7 @@
 #include "ReportFile.h"
 #include "ReportsTexts.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "ui/MessageBar.h"
 #include "ui/TextBinder.h"
@@ -38,7 +39,7 @@ void saveAndOpen(QWidget *page, const ui::TextBinder &texts, const DeliveryTexts
         else if (words.saved)
             message(texts.text(*words.saved).arg(shown), ui::MessageKind::Success);
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), texts.locale());
         core::log::line(QStringLiteral("Error saving/opening ") + fileName + QStringLiteral(": ") + error);
         message(texts.text(*words.errorSaving).arg(error), ui::MessageKind::Failure);
     }

@@ -12,6 +12,7 @@
 #include "cloud/ObjectStorage.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -254,6 +255,7 @@ void AboutSchoolSection::deletePhoto(const PhotoEntry &entry)
 QCoro::Task<std::optional<QString>> AboutSchoolSection::write(QList<PhotoEntry> photos)
 {
     const QString schoolId = *m_session.schoolId();
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         auto writing = m_scope.app.store->set(
@@ -261,7 +263,7 @@ QCoro::Task<std::optional<QString>> AboutSchoolSection::write(QList<PhotoEntry> 
             aboutFields(schoolId, m_text->toPlainText(), photos, m_scope.app.clock->now()), true);
         co_await std::move(writing);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error saving About School data: ") + *failure);
     }
     co_return failure;
@@ -319,6 +321,7 @@ void AboutSchoolSection::showProgress(const QStringList &files)
 QCoro::Task<> AboutSchoolSection::upload()
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     const QString schoolId = *m_session.schoolId();
     m_session.setUploading(true);
     m_status->clear();
@@ -375,7 +378,7 @@ QCoro::Task<> AboutSchoolSection::upload()
             added.append(PhotoEntry::uploaded(address, name, picture.width, picture.height));
         }
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return;

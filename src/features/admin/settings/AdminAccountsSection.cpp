@@ -9,6 +9,7 @@
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -195,12 +196,13 @@ QCoro::Task<> AdminAccountsSection::sendRequest(QString name, QString email, QSt
 {
     const core::async::Guard guard(this);
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         auto request = requests.createAdmin(email, name, department, schoolId);
         co_await std::move(request);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error sending admin creation task: ") + *failure);
     }
     if (!guard)

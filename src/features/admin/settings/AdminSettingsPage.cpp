@@ -11,6 +11,7 @@
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -169,6 +170,7 @@ QCoro::Task<> AdminSettingsPage::start()
 QCoro::Task<bool> AdminSettingsPage::load(QString schoolId)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     m_about->status()->clear();
     SchoolSettings settings;
     std::optional<QString> failure;
@@ -181,7 +183,7 @@ QCoro::Task<bool> AdminSettingsPage::load(QString schoolId)
         if (document.exists() && !document.data().isEmpty())
             SchoolSettings::read(document.data(), settings);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return false;

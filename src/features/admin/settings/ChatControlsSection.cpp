@@ -9,6 +9,7 @@
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -198,6 +199,7 @@ void ChatControlsSection::saveChanges()
 QCoro::Task<> ChatControlsSection::save()
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     const QString schoolId = *m_session.schoolId();
     m_session.setLoading(true);
     m_status->clear();
@@ -208,7 +210,7 @@ QCoro::Task<> ChatControlsSection::save()
             chatFields(m_lockEnabled, m_disableTime, m_enableTime, m_scope.app.clock->now()), true);
         co_await std::move(writing);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error saving Chat Controls data: ") + *failure);
     }
     if (!guard)

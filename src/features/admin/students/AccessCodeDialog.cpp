@@ -7,6 +7,7 @@
 #include "cloud/Transaction.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "features/AppContext.h"
@@ -131,6 +132,8 @@ void AccessCodeDialog::regenerate()
 QCoro::Task<> AccessCodeDialog::replaceCode()
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
+    const CodeReplaced onReplaced = m_onReplaced;
     QPointer<QWidget> page(parentWidget());
     m_busy = true;
     redraw();
@@ -172,7 +175,7 @@ QCoro::Task<> AccessCodeDialog::replaceCode()
                             .arg(name)
                             .arg(unlinked));
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error regenerating code and unlinking parents: ") + error);
         failure = error;
     }
@@ -182,6 +185,8 @@ QCoro::Task<> AccessCodeDialog::replaceCode()
             m_code = code;
         redraw();
     }
+    if (!failure && onReplaced)
+        onReplaced(studentId, code, now);
     // The page reports the outcome even when the dialog was closed meanwhile.
     if (!page)
         co_return;

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -31,6 +32,11 @@ public:
     AccessCodeDialog(AppContext &context, AccessCodeGenerator &codes, std::optional<QString> schoolId,
                      const cloud::DocumentSnapshot &student, QWidget *parent);
 
+    // Told of a new code once it is stored, even when the dialog has been closed meanwhile.
+    using CodeReplaced =
+        std::function<void(const QString &studentId, const QString &code, cloud::Timestamp at)>;
+    void setOnCodeReplaced(CodeReplaced onReplaced) { m_onReplaced = std::move(onReplaced); }
+
     QString shownCode() const { return m_code.value_or(QString()); }
     bool isBusy() const { return m_busy; }
     void copyCode();
@@ -46,6 +52,7 @@ private:
     model::Student m_student;
     std::optional<QString> m_code;
     bool m_busy = false;
+    CodeReplaced m_onReplaced;
 
     ui::TextBinder *m_texts;
     QLabel *m_title;

@@ -4,6 +4,7 @@
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
 #include "core/model/Student.h"
@@ -242,6 +243,7 @@ void ParentsDialog::confirm()
 QCoro::Task<> ParentsDialog::readParents()
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     QPointer<QWidget> page(parentWidget());
     m_state = State::Loading;
     redraw();
@@ -257,7 +259,7 @@ QCoro::Task<> ParentsDialog::readParents()
                 parents.append({id, model::UserRecord::fromSnapshot(document).email.value_or(
                                         m_texts->text(texts::noEmailFound))});
         } catch (...) {
-            failure = core::async::describe(std::current_exception());
+            failure = core::failureText(std::current_exception(), locale);
         }
         if (!guard)
             co_return;
@@ -284,13 +286,14 @@ QCoro::Task<> ParentsDialog::sendRequest(bool reset)
     m_busy = true;
     redraw();
     const core::TaskRequest requests(*m_context.store, m_context.settings.defaultTemporaryPassword);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         auto writing = reset ? requests.resetParentPassword(parent.id, m_schoolId)
                              : requests.deleteParentAccount(parent.id, m_schoolId);
         co_await std::move(writing);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return;

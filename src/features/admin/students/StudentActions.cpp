@@ -4,6 +4,7 @@
 #include "StudentsTexts.h"
 #include "cloud/Clock.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -15,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 // The page's actions on one student: adding, editing, archiving, unarchiving, deleting, and the
 // access-code and parent dialogs. The page itself (lists, filter, tabs) is in StudentsPage.cpp.
@@ -25,10 +27,13 @@ namespace {
 
 using Outcome = ui::FormDialog::Outcome;
 
-QString errorText(std::exception_ptr error, const QString &fallback)
+QString errorText(std::exception_ptr error, const QString &fallback, const core::LocaleProvider &locale)
 {
-    const QString text = core::async::describe(error);
-    return text.isEmpty() ? fallback : text;
+    const QString text = core::failureText(error, locale);
+    if (text.isEmpty())
+        return fallback;
+    // A refusal or an outage gives only the reason: the message first says what could not be done.
+    return core::failureReason(error) ? fallback + QLatin1Char(' ') + text : text;
 }
 
 cloud::CollectionPath studentsPath()
@@ -109,11 +114,12 @@ QCoro::Task<> StudentsPage::addStudentDocument(QString name, QString classId, QS
 QCoro::Task<bool> StudentsPage::write(QCoro::Task<> operation, QString fallback, QString done)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         co_await std::move(operation);
     } catch (...) {
-        failure = errorText(std::current_exception(), fallback);
+        failure = errorText(std::current_exception(), fallback, locale);
     }
     if (!failure && !done.isEmpty())
         core::log::line(done);
@@ -299,7 +305,29 @@ void StudentsPage::openAccessCode(const cloud::DocumentSnapshot &document)
     }
     auto *dialog = new AccessCodeDialog(m_scope.app, m_codes, m_schoolId, document, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<StudentsPage> page(this);
+    dialog->setOnCodeReplaced([page](const QString &studentId, const QString &code, cloud::Timestamp at) {
+        if (page)
+            page->showNewCode(studentId, code, at);
+    });
     dialog->open();
+}
+
+void StudentsPage::showNewCode(const QString &studentId, const QString &code, cloud::Timestamp at)
+{
+    // The lists are read once, not watched: the row takes what the dialog stored, on every backend.
+    for (core::PagedQuery *pager : {m_active, m_archived}) {
+        for (const cloud::DocumentSnapshot &document : pager->documents()) {
+            if (document.id() != studentId)
+                continue;
+            cloud::ValueMap data = document.data();
+            data.insert(model::field::studentAccessCode, cloud::Value(code));
+            data.insert(model::field::linkedParentUids, cloud::Value(cloud::ValueArray{}));
+            data.insert(model::field::studentCodeGeneratedAt, cloud::Value(at));
+            pager->replaceDocument(cloud::DocumentSnapshot(document.path(), true, std::move(data)));
+            break;
+        }
+    }
 }
 
 void StudentsPage::openParents(const cloud::DocumentSnapshot &document)

@@ -3,6 +3,7 @@
 #include "StudentRow.h"
 #include "StudentsTexts.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -165,7 +166,8 @@ QCoro::Task<> StudentsPage::reloadClasses()
         co_return;
     if (answer.failed) {
         core::log::line(QStringLiteral("Error fetching classes for dropdown: ") + answer.error);
-        message(m_texts->text(texts::errorFetchingClasses).arg(answer.error));
+        message(m_texts->text(texts::errorFetchingClasses)
+                    .arg(core::failureText(answer.exception, m_texts->locale())));
     }
     m_classes.clear();
     for (const cloud::DocumentSnapshot &document : answer.documents)

@@ -56,6 +56,8 @@ public:
     void unarchiveStudent(const model::Student &student);
     void deleteStudent(const model::Student &student);
     void openAccessCode(const cloud::DocumentSnapshot &document);
+    // Shows a student's new code (and no linked parents) in its row at once.
+    void showNewCode(const QString &studentId, const QString &code, cloud::Timestamp at);
     void openParents(const cloud::DocumentSnapshot &document);
 
 protected:

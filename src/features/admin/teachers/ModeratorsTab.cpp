@@ -3,6 +3,7 @@
 #include "TeachersTexts.h"
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -146,6 +147,7 @@ QCoro::Task<> ModeratorsTab::load()
 {
     m_loadGeneration.advance();
     const core::async::Guard guard(this, m_loadGeneration);
+    const core::LocaleProvider &locale = m_texts->locale();
     m_loading = true;
     redraw();
     const cloud::Query teachersQuery =
@@ -167,7 +169,7 @@ QCoro::Task<> ModeratorsTab::load()
         for (const cloud::DocumentSnapshot &document : flagged)
             moderators.append(model::UserRecord::fromSnapshot(document));
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (failure)
         core::log::line(QStringLiteral("Error fetching moderator data: ") + *failure);
@@ -280,6 +282,7 @@ void ModeratorsTab::removeModerator(const QString &teacherId)
 QCoro::Task<> ModeratorsTab::setModerator(QString teacherId, bool moderator)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     if (moderator)
         m_promoting = true;
     else
@@ -293,7 +296,7 @@ QCoro::Task<> ModeratorsTab::setModerator(QString teacherId, bool moderator)
             {{model::field::isModerator, cloud::Value(moderator)}});
         co_await std::move(write);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (failure)
         core::log::line((moderator ? QStringLiteral("Error setting moderator: ")

@@ -4,6 +4,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -175,7 +176,7 @@ QCoro::Task<> TeacherAssignmentsTab::load()
     m_failure.reset();
     for (const core::SchoolDataService::ListRead *read : {&teachers, &classes, &subjects}) {
         if (read->failed && !m_failure)
-            m_failure = read->error;
+            m_failure = core::failureText(read->exception, m_texts->locale());
     }
     m_loading = false;
     fillTeacherBox();
@@ -325,6 +326,7 @@ QCoro::Task<> TeacherAssignmentsTab::saveSelection(QString teacherId, QStringLis
                                                    QStringList subjectIds)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     m_saving = true;
     rebuildTicks();
     redraw();
@@ -337,7 +339,7 @@ QCoro::Task<> TeacherAssignmentsTab::saveSelection(QString teacherId, QStringLis
              {model::field::assignmentsUpdatedAt, cloud::Value(m_scope.app.clock->now())}});
         co_await std::move(write);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return;

@@ -7,6 +7,7 @@
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -197,13 +198,14 @@ QCoro::Task<TeacherListTab::Outcome> TeacherListTab::requestTeacher(QString name
         co_return Outcome::Stay;
     }
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
     try {
         auto request = requests.createTeacher(email, name, m_schoolId);
         co_await std::move(request);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (failure)
         core::log::line(QStringLiteral("Error sending teacher creation task: ") + *failure);
@@ -259,6 +261,7 @@ TeacherListTab::renameTeacher(QString teacherId, std::optional<QString> current,
     if (current && name == *current)
         co_return Outcome::Close;
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         auto write = m_scope.app.store->update(
@@ -266,7 +269,7 @@ TeacherListTab::renameTeacher(QString teacherId, std::optional<QString> current,
                                   {model::field::updatedAt, cloud::Value(m_scope.app.clock->now())}});
         co_await std::move(write);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (failure)
         core::log::line(QStringLiteral("Error updating teacher name: ") + *failure);
@@ -305,13 +308,14 @@ void TeacherListTab::askDelete(const model::UserRecord &teacher)
 QCoro::Task<> TeacherListTab::requestDeletion(QString teacherId, QString name)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     const core::TaskRequest requests(*m_scope.app.store, m_scope.app.settings.defaultTemporaryPassword);
     std::optional<QString> failure;
     try {
         auto request = requests.deleteTeacher(teacherId);
         co_await std::move(request);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (failure)
         core::log::line(

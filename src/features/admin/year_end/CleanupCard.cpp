@@ -5,6 +5,7 @@
 #include "cloud/AuthBackend.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "core/tasks/TaskRequest.h"
 #include "features/admin/EditModeProvider.h"
@@ -74,6 +75,7 @@ void CleanupCard::requestCleanup()
 QCoro::Task<> CleanupCard::sendRequest()
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_context.binder.locale();
     m_clearing = true;
     redraw();
     const std::optional<cloud::AuthUser> user = m_context.scope.app.auth->currentUser();
@@ -87,7 +89,7 @@ QCoro::Task<> CleanupCard::sendRequest()
         co_await std::move(adding);
     } catch (...) {
         failed = true;
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Failed to start the data cleanup process: ") + failure);
     }
     if (!guard)

@@ -7,6 +7,7 @@
 #include "cloud/Clock.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "core/paging/PagedQuery.h"
 #include "features/admin/EditModeProvider.h"
@@ -25,14 +26,15 @@ namespace {
 
 // Runs without the card: the administrator may have left the page during the ten seconds. The
 // store outlives every page; the window's message bar shows the outcome while the window exists.
-QCoro::Task<> undoMove(cloud::DocumentStore &store, cloud::WriteBatch batch, QPointer<QWidget> window,
-                       QPointer<MoveCard> card, QString done, QString failed)
+QCoro::Task<> undoMove(cloud::DocumentStore &store, const core::LocaleProvider &locale,
+                       cloud::WriteBatch batch, QPointer<QWidget> window, QPointer<MoveCard> card,
+                       QString done, QString failed)
 {
     try {
         auto writing = store.commit(std::move(batch));
         co_await std::move(writing);
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error undoing a class move: ") + error);
         if (window)
             ui::showMessage(window, failed.arg(error), ui::MessageKind::Failure);
@@ -66,6 +68,7 @@ void MoveCard::start(Move move)
 QCoro::Task<> MoveCard::readAndConfirm(Move move)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_context.binder.locale();
     m_button->setBusy(true);
     QList<cloud::DocumentSnapshot> students;
     try {
@@ -73,7 +76,7 @@ QCoro::Task<> MoveCard::readAndConfirm(Move move)
             ClassMove::readActiveStudents(*m_context.scope.app.store, m_context.schoolId, move.classId);
         students = co_await std::move(reading);
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         core::log::line(
             QStringLiteral("Error reading the students to move (class %1): %2").arg(move.classId, error));
         if (!guard)
@@ -106,13 +109,14 @@ QCoro::Task<> MoveCard::readAndConfirm(Move move)
 QCoro::Task<> MoveCard::commit(Move move, QList<cloud::DocumentSnapshot> students)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_context.binder.locale();
     core::log::line(move.logLine);
     cloud::DocumentStore &store = *m_context.scope.app.store;
     try {
         auto writing = store.commit(move.writes(students));
         co_await std::move(writing);
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Class move failed: ") + error);
         if (!guard)
             co_return;
@@ -130,10 +134,10 @@ QCoro::Task<> MoveCard::commit(Move move, QList<cloud::DocumentSnapshot> student
     QPointer<QWidget> window = this->window();
     QPointer<MoveCard> card = this;
     ui::showMessage(this, t(*move.done).arg(count), ui::MessageKind::Success, undoTime,
-                    {t(texts::undo), [&store, students, window, card, done = t(texts::undone).arg(count),
-                                      failed = t(texts::errorUndoing)] {
+                    {t(texts::undo), [&store, &locale, students, window, card,
+                                      done = t(texts::undone).arg(count), failed = t(texts::errorUndoing)] {
                          core::async::startDetached(
-                             undoMove(store, ClassMove::undo(students), window, card, done, failed),
+                             undoMove(store, locale, ClassMove::undo(students), window, card, done, failed),
                              QStringLiteral("YearEndManagementPage"));
                      }});
     m_preview->reload();

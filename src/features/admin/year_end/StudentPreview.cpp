@@ -3,6 +3,7 @@
 #include "YearEndContext.h"
 #include "YearEndTexts.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -59,7 +60,9 @@ StudentPreview::StudentPreview(YearEndContext &context, QString purpose, QWidget
         }
         core::log::line(QStringLiteral("Error fetching students for %1 (class %2): %3")
                             .arg(m_purpose, m_classId.value_or(QString()), error));
-        ui::showMessage(this, m_context.binder.text(texts::errorFetchingStudents).arg(error),
+        ui::showMessage(this,
+                        m_context.binder.text(texts::errorFetchingStudents)
+                            .arg(core::failureText(m_pager->lastFailure(), m_context.binder.locale())),
                         ui::MessageKind::Failure);
     });
 }

@@ -7,6 +7,7 @@
 #include "YearEndTexts.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/log/Log.h"
 #include "core/state/SchoolContext.h"
 #include "core/state/SchoolDataService.h"
@@ -126,7 +127,9 @@ QCoro::Task<> YearEndManagementPage::start()
         co_return;
     if (answer.failed) {
         core::log::line(QStringLiteral("Error fetching classes for dropdowns: ") + answer.error);
-        ui::showMessage(this, m_texts->text(texts::errorFetchingClasses).arg(answer.error),
+        ui::showMessage(this,
+                        m_texts->text(texts::errorFetchingClasses)
+                            .arg(core::failureText(answer.exception, m_texts->locale())),
                         ui::MessageKind::Failure);
     }
     for (const cloud::DocumentSnapshot &document : answer.documents)

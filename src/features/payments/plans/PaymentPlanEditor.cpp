@@ -4,6 +4,7 @@
 #include "PlanTexts.h"
 #include "cloud/Clock.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/state/SchoolContext.h"
 #include "features/AppContext.h"
@@ -36,7 +37,7 @@ struct PlansRead {
 };
 
 // The service keeps nothing but handles that outlive pages, so a copy may outlive the editor.
-QCoro::Task<PlansRead> readAllPlans(PaymentService service)
+QCoro::Task<PlansRead> readAllPlans(PaymentService service, const core::LocaleProvider &locale)
 {
     try {
         auto reading = service.fetchAllPlans();
@@ -45,7 +46,7 @@ QCoro::Task<PlansRead> readAllPlans(PaymentService service)
         QList<PaymentPlan> plans = co_await std::move(reading);
         co_return PlansRead{std::move(plans), std::nullopt};
     } catch (...) {
-        co_return PlansRead{{}, core::async::describe(std::current_exception())};
+        co_return PlansRead{{}, core::failureText(std::current_exception(), locale)};
     }
 }
 
@@ -154,7 +155,7 @@ QCoro::Task<> PaymentPlanEditor::load()
     m_loading = true;
     redraw();
     // Both reads start before either is awaited, so they run at the same time.
-    auto plansRead = readAllPlans(m_context.service);
+    auto plansRead = readAllPlans(m_context.service, m_texts->locale());
     auto classesRead = m_context.service.fetchClasses();
     const PlansRead plans = co_await std::move(plansRead);
     QList<PaymentClass> classes = co_await std::move(classesRead);

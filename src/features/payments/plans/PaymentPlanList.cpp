@@ -4,6 +4,7 @@
 #include "PlanTexts.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "features/admin/EditModeProvider.h"
 #include "features/payments/PaymentsTexts.h"
@@ -59,9 +60,9 @@ PaymentPlanList::PaymentPlanList(PaymentContext &context, QWidget *parent)
         rebuildCards();
         redraw();
     });
-    m_listener =
-        m_context.service.watchPlans([this](QList<PaymentPlan> plans) { received(std::move(plans)); },
-                                     [this](const QString &error) { failed(error); });
+    m_listener = m_context.service.watchPlans(
+        [this](QList<PaymentPlan> plans) { received(std::move(plans)); },
+        [this](const cloud::CloudError &error) { failed(core::failureText(error, m_texts->locale())); });
 }
 
 PaymentPlanList::~PaymentPlanList() = default;
@@ -170,12 +171,13 @@ void PaymentPlanList::askDelete(const PaymentPlan &plan)
 QCoro::Task<> PaymentPlanList::removePlan(PaymentPlan plan)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         auto removing = m_context.service.deletePlan(plan.id);
         co_await std::move(removing);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return;

@@ -4,6 +4,7 @@
 #include "PlanTexts.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "features/AppContext.h"
 #include "ui/AsyncContent.h"
@@ -107,11 +108,12 @@ void PlanPage::drawBackIcon()
 QCoro::Task<bool> PlanPage::awaitSave(QCoro::Task<> writing, const core::LocalizedText &savedText)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<QString> failure;
     try {
         co_await std::move(writing);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return false;

@@ -4,6 +4,7 @@
 #include "cloud/Clock.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "features/AppContext.h"
@@ -270,6 +271,7 @@ void PaymentReportsView::generate()
 QCoro::Task<> PaymentReportsView::generateReport(PaymentClass chosen)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     // Set before the first wait: a second click finds the report already under way.
     m_generating = true;
     m_generatedOnce = true;
@@ -285,7 +287,7 @@ QCoro::Task<> PaymentReportsView::generateReport(PaymentClass chosen)
         m_rows = std::move(rows);
         m_rowsClassName = chosen.name;
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         if (!guard.ownerAlive())
             co_return;
         // No rows at all: statuses computed from missing reads would be wrong.
@@ -320,6 +322,7 @@ void PaymentReportsView::sendAllReminders()
 QCoro::Task<> PaymentReportsView::sendReminders(QList<PaymentReportRow> overdue)
 {
     const core::async::Guard guard(this);
+    const core::LocaleProvider &locale = m_texts->locale();
     // Set before the first wait: a second click finds the reminders already on their way.
     m_sending = true;
     redraw();
@@ -331,7 +334,7 @@ QCoro::Task<> PaymentReportsView::sendReminders(QList<PaymentReportRow> overdue)
         const QString count = m_texts->locale().localizations().formattingLocale().toString(sent);
         message(m_texts->text(texts::remindersSent).arg(count), ui::MessageKind::Success);
     } catch (...) {
-        const QString error = core::async::describe(std::current_exception());
+        const QString error = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("Error sending reminders: ") + error);
         if (!guard.ownerAlive())
             co_return;

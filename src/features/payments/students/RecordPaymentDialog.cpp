@@ -3,6 +3,7 @@
 #include "StudentPaymentTexts.h"
 #include "core/async/Detached.h"
 #include "core/async/Guard.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "features/payments/PaymentService.h"
@@ -103,6 +104,7 @@ QCoro::Task<ui::FormDialog::Outcome> RecordPaymentDialog::save(QString notes, QD
 {
     const core::async::Guard guard(this);
     const Target target = m_target;
+    const core::LocaleProvider &locale = texts().locale();
     QString failure;
     PaymentTransaction transaction;
     try {
@@ -110,7 +112,7 @@ QCoro::Task<ui::FormDialog::Outcome> RecordPaymentDialog::save(QString notes, QD
                                                  paymentDate, target.student.id, amount);
         transaction = co_await std::move(recording);
     } catch (...) {
-        failure = core::async::describe(std::current_exception());
+        failure = core::failureText(std::current_exception(), locale);
     }
     if (!guard)
         co_return Outcome::Stay;

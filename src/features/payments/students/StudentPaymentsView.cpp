@@ -7,6 +7,7 @@
 #include "cloud/Clock.h"
 #include "cloud/DocumentStore.h"
 #include "core/async/Detached.h"
+#include "core/l10n/FailureText.h"
 #include "core/l10n/LocaleProvider.h"
 #include "core/log/Log.h"
 #include "core/model/DataModel.h"
@@ -452,13 +453,14 @@ void StudentPaymentsView::chooseStudent(const PaymentStudent &student)
 QCoro::Task<> StudentPaymentsView::loadDetails(PaymentStudent student)
 {
     const core::async::Guard guard(this, m_detailsGeneration);
+    const core::LocaleProvider &locale = m_texts->locale();
     std::optional<StudentPaymentDetails> details;
     QString error;
     try {
         auto reading = m_context.service.getStudentPaymentDetails(student);
         details = co_await std::move(reading);
     } catch (...) {
-        error = core::async::describe(std::current_exception());
+        error = core::failureText(std::current_exception(), locale);
         core::log::line(QStringLiteral("StudentPaymentsView: Error loading payment details: ") + error);
     }
     if (!guard)
