@@ -14,6 +14,7 @@
 
 namespace orvella::cloud {
 class AuthBackend;
+class CloudError;
 class Clock;
 class DocumentStore;
 } // namespace orvella::cloud

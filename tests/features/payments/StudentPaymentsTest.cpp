@@ -344,7 +344,8 @@ TEST_F(StudentPaymentsTest, AFailedReadShowsTheErrorAndAMissingPlanIsNoPlan)
     m_steering->failMarker = collection::transactions;
     ASSERT_TRUE(showStudent(QStringLiteral("s1")));
     EXPECT_EQ(detailsArea()->state(), ui::AsyncContent::State::Error);
-    EXPECT_EQ(detailsArea()->errorText(), QStringLiteral("Error: the store is unreachable"));
+    EXPECT_EQ(detailsArea()->errorText(),
+              QStringLiteral("Error: Cannot reach the server. Check your connection and try again."));
     EXPECT_EQ(m_view->findChild<QWidget *>(QStringLiteral("installmentCard1")), nullptr);
 
     m_steering->failMarker.clear();
