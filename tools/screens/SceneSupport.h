@@ -16,7 +16,7 @@
 #include <string>
 
 namespace orvella::cloud {
-struct CloudServices;
+class ObjectStorage;
 }
 namespace orvella::features {
 struct AppContext;
@@ -105,7 +105,7 @@ void addYearEndSceneDocuments(cloud::WriteBatch &batch, const cloud::Timestamp &
 void renderStudentScenes(const Scene &scene);
 void renderYearEndScenes(const Scene &scene);
 // The settings' photos go into the file storage; the documents that show them into the batch.
-void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &batch,
+void addSettingsSceneData(cloud::ObjectStorage &storage, cloud::WriteBatch &batch,
                           const cloud::Timestamp &now);
 void renderSettingsScenes(const Scene &scene);
 void renderClassScenes(const Scene &scene);

@@ -78,7 +78,7 @@ void scrollTo(AdminSettingsPage *page, QWidget *section)
 
 } // namespace
 
-void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &batch,
+void addSettingsSceneData(cloud::ObjectStorage &storage, cloud::WriteBatch &batch,
                           const cloud::Timestamp &now)
 {
     using features::admin::settings::PhotoStorage;
@@ -87,8 +87,8 @@ void addSettingsSceneData(cloud::CloudServices &services, cloud::WriteBatch &bat
         const QString name =
             PhotoStorage::objectName(QStringLiteral("campus-%1.jpg").arg(i + 1), now.toMSecsSinceEpoch() + i);
         const QString path = PhotoStorage::objectPath(demoSchool, name);
-        run(services.storage->putData(path, scenePicture(i), QString(), {}));
-        const QString address = run(services.storage->downloadUrl(path));
+        run(storage.putData(path, scenePicture(i), QString(), {}));
+        const QString address = run(storage.downloadUrl(path));
         photos.append(cloud::ValueMap{{field::originalUrl, address},
                                       {field::url, address},
                                       {field::thumbnailUrl, address},

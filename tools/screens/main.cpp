@@ -25,11 +25,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption deployed(
         QStringLiteral("deployed"),
         QStringLiteral(
-            "Only the sign-in and the dashboard, from the backend the deployment settings name "
-            "(ORVELLA_BACKEND, ORVELLA_FIREBASE_*), signed in as the demo school's administrator."));
-    const QCommandLineOption password(QStringLiteral("password"),
-                                      QStringLiteral("The demo administrator's password, with --deployed."),
-                                      QStringLiteral("PASSWORD"));
+            "Every scene from the Firebase emulators the deployment settings name (ORVELLA_BACKEND, "
+            "ORVELLA_FIREBASE_*), with their rules, each signed in as its account. Empties the "
+            "Firestore emulator and writes the demo school afresh for every language."));
+    const QCommandLineOption password(
+        QStringLiteral("password"),
+        QStringLiteral(
+            "The demo accounts' password, with --deployed (else ORVELLA_DEFAULT_TEMPORARY_PASSWORD)."),
+        QStringLiteral("PASSWORD"));
     parser.addOptions({deployed, password});
     parser.process(application);
 
@@ -43,7 +46,10 @@ int main(int argc, char *argv[])
             const orvella::core::DeploymentSettings settings = orvella::core::SettingsLoader::load();
             if (!settings.isComplete())
                 throw std::runtime_error(settings.problems.join(QLatin1Char(' ')).toStdString());
-            files = renderer.renderDashboardFrom(settings, parser.value(password));
+            const QString accountsPassword = parser.isSet(password)
+                                                 ? parser.value(password)
+                                                 : settings.defaultTemporaryPassword.value_or(QString());
+            files = renderer.renderAllFrom(settings, accountsPassword);
         } else {
             files = renderer.renderAll();
         }
