@@ -1,3 +1,4 @@
+#include "DemoSchool.h"
 #include "SceneSupport.h"
 #include "cloud/CloudError.h"
 #include "cloud/ForwardingDocumentStore.h"
@@ -46,7 +47,10 @@ void renderTeacherScenes(const Scene &scene)
     // One moderator, so that the moderators' tab shows both of its parts.
     const QString moderatorId =
         run(scene.context.store->getQuery(
+                // The school's own: the rules let an administrator list only its school's accounts.
                 cloud::Query(cloud::CollectionPath::parse(model::collection::users))
+                    .where(model::field::schoolId, cloud::FilterOp::Equal,
+                           cloud::Value(DemoSchool::schoolId()))
                     .where(model::field::role, cloud::FilterOp::Equal, cloud::Value(model::role::teacher))
                     .limit(1)))
             .first()
