@@ -75,7 +75,7 @@ cloud::DocumentPath operatorPath(const QString &uid)
     return cloud::CollectionPath::fromSegments({model::collection::users}).document(uid);
 }
 
-// Braced lists stay out of the coroutine below: GCC 12 miscompiles them in a coroutine frame.
+// Built outside the coroutine below: see the GCC 12 note in core/async/Attempt.h.
 cloud::ValueMap operatorProfile(const QString &email)
 {
     namespace field = model::field;
